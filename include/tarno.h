@@ -1,0 +1,375 @@
+/*
+ * TARNO.CommandLibrary — host-side command library of the laser photoacoustic
+ * gas analyser.
+ *
+ * Plain C interface. Every instrument function sends one command line to the
+ * instrument and handles one reply line; it returns a result code
+ * (TARNO_Result) and, when it fails after its command was queued, leaves one
+ * failure text in a library-wide queue that TARNO_GetError drains.
+ *
+ *   TARNO_Init(0);                       // 1 = simulated instruments
+ *   TARNO_HANDLE h = TARNO_open_socket("192.168.0.2", 5025);
+ *   if (h) {
+ *       FetchDataRecord rec;
+ *       if (TARNO_FetchData(h, &rec) != RESULT_OK) {
+ *           char text[512];
+ *           while (TARNO_GetError(h, text, sizeof text) == 0)
+ *               fprintf(stderr, "%s\n", text);
+ *       }
+ *       TARNO_close_handle(h);
+ *   }
+ *   TARNO_Release();
+ *
+ * Threads: any thread may call any function. Calls on one handle are sent one
+ * at a time, in the order they were made; each caller waits only for its own
+ * reply (at most about 20 s). A handle must not be closed while another thread
+ * uses it, and must not be used after TARNO_close_handle: both are the
+ * caller's fault and are not detected.
+ *
+ * Numbers are written into command texts and read from replies with a full
+ * stop as decimal point, whatever locale the application has set.
+ */
+#ifndef TARNO_H
+#define TARNO_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#if defined(TARNO_BUILDING_LIBRARY)
+#define TARNO_API __declspec(dllexport)
+#else
+#define TARNO_API __declspec(dllimport)
+#endif
+#define TARNO_CALL __cdecl
+#else
+#if defined(TARNO_BUILDING_LIBRARY)
+#define TARNO_API __attribute__((visibility("default")))
+#else
+#define TARNO_API
+#endif
+#define TARNO_CALL
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ------------------------------------------------------------------------ */
+/* Result codes and handles                                                  */
+/* ------------------------------------------------------------------------ */
+
+/* Result of every instrument function. */
+typedef enum TARNO_Result {
+    /* Sent, answered, and the reply accepted (and parsed into the caller's
+     * storage where the function has any). No failure text. */
+    RESULT_OK = 0,
+    /* The handle (or a required pointer argument) was null and nothing was
+     * sent (no failure text); or the exchange failed: the command could not
+     * be written, or no reply came within about 20 s (one failure text). */
+    RESULT_FAILED = -1,
+    /* A reply arrived and was refused: an error reply ("ERROR..."), a reply
+     * other than the one expected, or one of the wrong form. One failure
+     * text: the command's prefix, " command execute failed. Received message
+     * is: " and the reply as received. */
+    RESULT_REJECTED = -2,
+    /* The handle is closing; nothing was sent. No failure text. */
+    RESULT_NOT_QUEUED = -3
+} TARNO_Result;
+
+/* An open instrument. Null means no handle. */
+typedef struct tarno_instrument* TARNO_HANDLE;
+
+/* Capacity, in bytes including the terminating zero, that the text buffers of
+ * TARNO_GetIPAddress, TARNO_GetIPGateway, TARNO_GetIPDNS, TARNO_GetConfig and
+ * TARNO_Status must provide. A longer reply is refused (RESULT_REJECTED) and
+ * nothing is written beyond this capacity. */
+#define TARNO_TEXT_CAPACITY 1024
+
+/* ------------------------------------------------------------------------ */
+/* Library entry, handles and failure texts                                  */
+/* ------------------------------------------------------------------------ */
+
+/* simulate non-zero: every handle opened from now on talks to an in-process
+ * simulated instrument (for the rest of the library's life). 0: start the
+ * network stack. Always returns 0. */
+TARNO_API int32_t TARNO_CALL TARNO_Init(int32_t simulate);
+
+/* Cleans up the network stack (unless in simulation mode). Closes no handle.
+ * Always returns 0. */
+TARNO_API int32_t TARNO_CALL TARNO_Release(void);
+
+/* Opens the instrument with this serial number, or this port name (on Linux
+ * its device node path, for example /dev/ttyUSB0), over its serial line at
+ * 115200 baud, 8N1. Null when no such instrument is attached or its port
+ * cannot be opened (held by another handle or program). No failure text. */
+TARNO_API TARNO_HANDLE TARNO_CALL TARNO_open_sn(const char* serialNumber);
+
+/* Opens the instrument at host (name or numeric address) and TCP port, and
+ * discards whatever the instrument sends within the first second. Null when
+ * the name does not resolve or the connection fails. No failure text. */
+TARNO_API TARNO_HANDLE TARNO_CALL TARNO_open_socket(const char* host, int32_t port);
+
+/* Closes the handle. Blocks until the command in progress on it has ended (at
+ * most about 20 s); callers still queued on it get RESULT_FAILED. Null is
+ * ignored. */
+TARNO_API void TARNO_CALL TARNO_close_handle(TARNO_HANDLE handle);
+
+/* Sets the send and receive time-outs of a TCP handle, in milliseconds (0 =
+ * none). 0 on success; -1 for a null or non-TCP handle or when the system
+ * refuses. A non-zero time-out also ends the handle's reader after that much
+ * silence from the instrument; every later command then fails. */
+TARNO_API int32_t TARNO_CALL TARNO_SetTCPTimeout(TARNO_HANDLE handle, int32_t timeoutMs);
+
+/* Takes the oldest failure text out of the library-wide queue (texts of all
+ * handles, in the order they arose) and copies it with a terminating zero.
+ * handle is only tested for null.
+ *   0  text copied;
+ *  -1  null handle, or no text queued (buffer untouched);
+ *  -2  size smaller than the text's length plus one, or buffer null: the
+ *      text is taken out of the queue and lost. */
+TARNO_API int32_t TARNO_CALL TARNO_GetError(TARNO_HANDLE handle, char* buffer, int32_t size);
+
+/* ------------------------------------------------------------------------ */
+/* Device list                                                               */
+/* ------------------------------------------------------------------------ */
+
+/* Writes the attached instruments as "id,description,id,description..."
+ * (description: vid&pid&product&manufacturer&port&COM) into buffer, zero
+ * filled, with no terminator when the text fills it exactly. The id is the
+ * serial number that TARNO_open_sn accepts (the port name when the serial
+ * number is shorter than 4 characters).
+ *  >=0 number of instruments (always 3 in simulation mode);
+ *  -1  buffer null or size below 4;  -2  work area not available;
+ *  -3  text longer than size (buffer all zeros);
+ *  -4  list processing failed (buffer all zeros). */
+TARNO_API int32_t TARNO_CALL TARNO_list(char* buffer, int32_t size);
+
+/* ------------------------------------------------------------------------ */
+/* Bare TCP client (no command protocol)                                     */
+/* ------------------------------------------------------------------------ */
+
+typedef uintptr_t TARNO_SOCKET;
+#define TARNO_INVALID_SOCKET (~(TARNO_SOCKET)0)
+
+/* Failure values are negated Winsock error numbers on every platform, so
+ * that failure texts read the same everywhere: -10060 time-out, -10054
+ * connection reset, -10061 refused, -10057 not connected, -10058 shut down,
+ * -10038 not a socket, and so on. A system error without a Winsock
+ * counterpart gives -(20000 + the system's error number). */
+
+/* 0, or a Winsock error code (Linux: always 0). */
+TARNO_API int32_t TARNO_CALL SC_Init(void);
+/* 0, or -1 (Linux: always 0). */
+TARNO_API int32_t TARNO_CALL SC_Release(void);
+/* Resolves host and connects to the first address found. The connected
+ * socket, or TARNO_INVALID_SOCKET. */
+TARNO_API TARNO_SOCKET TARNO_CALL SC_Connect(const char* host, int32_t port);
+/* Sends all bytes (chunks of at most 1024). 0, or a negative failure value. */
+TARNO_API int32_t TARNO_CALL SC_Send(TARNO_SOCKET socket, const char* data, int32_t length);
+/* One receive of at most size bytes (not terminated). Byte count; -1 when the
+ * peer has closed; else a negative failure value. */
+TARNO_API int32_t TARNO_CALL SC_Receive(TARNO_SOCKET socket, char* buffer, int32_t size);
+/* Shuts the socket down and closes it. Always 0. */
+TARNO_API int32_t TARNO_CALL SC_Disconnect(TARNO_SOCKET socket);
+
+/* ------------------------------------------------------------------------ */
+/* Records                                                                   */
+/* ------------------------------------------------------------------------ */
+/* Plain structures with natural alignment; field order and widths are part of
+ * the interface. A char[n] text is zero-terminated only when shorter than n. */
+
+/* One data record (TARNO_FetchData). Size 120. */
+typedef struct FetchDataRecord {
+    char state[20];     /* reply field 0 */
+    int32_t counter;    /* field 1 */
+    int64_t timestamp;  /* field 2 */
+    float values[20];   /* fields 3 to 22 */
+    int32_t status;     /* field 23 */
+    int32_t auxStatus;  /* field 25 (field 24 is ignored) */
+} FetchDataRecord;
+
+/* Gas path and temperature controller readings (TARNO_Periphery). Size 64.
+ * The reply's field order is State, counter_sweep, timestamp, setpoint_f,
+ * P_Pr_CTL, S_Flow_CTL, T_Flow_CTL, T_Laser_TEC, I_laser_TEC, T_Tube_TEC,
+ * AH_ADM, T_ADM; AH_ADM is stored out of that order. */
+typedef struct PeripheryRecord {
+    char State[20];
+    int32_t counter_sweep;
+    int32_t timestamp;
+    float setpoint_f;
+    float P_Pr_CTL;
+    float S_Flow_CTL;
+    float AH_ADM;
+    float T_Flow_CTL;
+    float T_Laser_TEC;
+    float I_laser_TEC;
+    float T_Tube_TEC;
+    float T_ADM;
+} PeripheryRecord;
+
+/* Resonance fit (TARNO_QFIT). Size 12. */
+typedef struct QfitRecord {
+    float f_center;
+    float FWH;
+    float Q;
+} QfitRecord;
+
+/* Peak tracking result (TARNO_TrackPeak). Size 8. */
+typedef struct TrackPeakRecord {
+    float dc_setpoint_peak;
+    float signal_peak;
+} TrackPeakRecord;
+
+/* Instrument identity (TARNO_Info). Size 416. */
+typedef struct InfoRecord {
+    char serial_number[64];
+    char production_string[64];
+    char manufacture_string[64];
+    char firmware_revision[64];
+    char hardware_revision[64];
+    char calibration_date[64];
+    char connection_status[16];
+    char warm_up_status[16];
+} InfoRecord;
+
+/* Parameter records: the library only reads them, and writes their fields into
+ * the command text in field order. The instrument defines their meaning; the
+ * names give each field's position and how it is written ("%.3f", "%f" or
+ * decimal). */
+
+/* "MEASure:QTFScan %.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%d". Size 36. */
+typedef struct QtfScanParams {
+    float p1, p2, p3, p4, p5, p6, p7, p8; /* "%.3f" */
+    int32_t p9;                           /* "%d" */
+} QtfScanParams;
+
+/* "MEASure:ONPEak %d,%.3f,%.3f,%d,%.3f,%d,%d,%d,%d,%.3f". Size 40. */
+typedef struct OnPeakParams {
+    int32_t p1;
+    float p2, p3;
+    int32_t p4;
+    float p5;
+    int32_t p6, p7, p8, p9;
+    float p10;
+} OnPeakParams;
+
+/* "MEASure:PEAKsweep %.3f,%.3f,%d,%d,%d,%.3f,%.3f,%.3f,%.3f,%d". Size 40. */
+typedef struct PeakSweepParams {
+    float p1, p2;
+    int32_t p3, p4, p5;
+    float p6, p7, p8, p9;
+    int32_t p10;
+} PeakSweepParams;
+
+/* "MEASure:SWEEPlaser %f,%f,%d,%f,%d,%f,%d,%f,%f,%f,%d". Size 44. */
+typedef struct SweepLaserParams {
+    float p1, p2;
+    int32_t p3;
+    float p4;
+    int32_t p5;
+    float p6;
+    int32_t p7;
+    float p8, p9, p10;
+    int32_t p11;
+} SweepLaserParams;
+
+/* ------------------------------------------------------------------------ */
+/* Instrument functions                                                      */
+/* ------------------------------------------------------------------------ */
+/* Each returns a TARNO_Result. A null handle, or a null pointer where the
+ * function needs storage, a parameter record or a text, gives RESULT_FAILED at
+ * once with nothing sent and no failure text. A text argument that contains CR
+ * or LF would put a second command line on the wire: it is refused with
+ * RESULT_FAILED before anything is sent, with one failure text that says so.
+ * On RESULT_FAILED after queuing and on RESULT_NOT_QUEUED nothing is written
+ * to the caller's storage; on RESULT_REJECTED a record may be partly written
+ * (the fields before the one that failed). */
+
+/* "MEASure:IDLE", reply "OK". */
+TARNO_API int32_t TARNO_CALL TARNO_Idle(TARNO_HANDLE handle);
+/* "MEASure:ISDAta?", reply an integer. Prefix "IsData". */
+TARNO_API int32_t TARNO_CALL TARNO_IsData(TARNO_HANDLE handle, int32_t* isData);
+/* "MEASure:FETChdata?", reply 26 key=value fields. Prefix "FetchData". */
+TARNO_API int32_t TARNO_CALL TARNO_FetchData(TARNO_HANDLE handle, FetchDataRecord* record);
+/* "MEASure:TCP:OPEN", reply "OK". */
+TARNO_API int32_t TARNO_CALL TARNO_TCP_Open(TARNO_HANDLE handle);
+/* "MEASure:TCP:CLOSE", reply "OK". */
+TARNO_API int32_t TARNO_CALL TARNO_TCP_Close(TARNO_HANDLE handle);
+/* "MEASure:PERIphery?", reply 12 key=value fields. Prefix "Periphery". */
+TARNO_API int32_t TARNO_CALL TARNO_Periphery(TARNO_HANDLE handle, PeripheryRecord* record);
+/* Starts the resonator scan, reply "OK". */
+TARNO_API int32_t TARNO_CALL TARNO_QTFScan(TARNO_HANDLE handle, const QtfScanParams* params);
+/* "MEASure:COMPlete?": 1 when the running scan or sweep has completed, 0
+ * while it runs. Prefix "Complete". */
+TARNO_API int32_t TARNO_CALL TARNO_IsCompleted(TARNO_HANDLE handle, int32_t* completed);
+/* "MEASURE:QFIT?", reply 3 key=value fields. Prefix "QFit". */
+TARNO_API int32_t TARNO_CALL TARNO_QFIT(TARNO_HANDLE handle, QfitRecord* record);
+/* Starts measuring on the peak, reply "OK". */
+TARNO_API int32_t TARNO_CALL TARNO_OnPeak(TARNO_HANDLE handle, const OnPeakParams* params);
+/* "MEASure:SWITchpeak N", reply "OK". */
+TARNO_API int32_t TARNO_CALL TARNO_SwitchPeak(TARNO_HANDLE handle, int32_t peak);
+/* "SYSTem:AUTOrange N", reply "OK". */
+TARNO_API int32_t TARNO_CALL TARNO_AutoRange(TARNO_HANDLE handle, int32_t autoRange);
+/* Starts a laser sweep, reply "OK". Prefix "SweepLaser". */
+TARNO_API int32_t TARNO_CALL TARNO_SweepLaser(TARNO_HANDLE handle, const SweepLaserParams* params);
+/* "SENSor:SETPressure %.3f", reply "OK". */
+TARNO_API int32_t TARNO_CALL TARNO_SetPressure(TARNO_HANDLE handle, float pressure);
+/* "SENSor:SETFlow %f", reply "OK". */
+TARNO_API int32_t TARNO_CALL TARNO_SetFlow(TARNO_HANDLE handle, float flow);
+/* TEC readings: reply field 0 into first, field 1 into second. Prefix "TEC". */
+TARNO_API int32_t TARNO_CALL TARNO_TEC_Laser(TARNO_HANDLE handle, float* first, float* second);
+TARNO_API int32_t TARNO_CALL TARNO_TEC_Adm(TARNO_HANDLE handle, float* first, float* second);
+TARNO_API int32_t TARNO_CALL TARNO_TEC_Tube(TARNO_HANDLE handle, float* first, float* second);
+/* Network settings, passed through unchanged. The Get functions copy the
+ * reply and a zero into buffer (TARNO_TEXT_CAPACITY bytes). */
+TARNO_API int32_t TARNO_CALL TARNO_GetIPAddress(TARNO_HANDLE handle, char* buffer);
+TARNO_API int32_t TARNO_CALL TARNO_SetIPAddress(TARNO_HANDLE handle, const char* address);
+TARNO_API int32_t TARNO_CALL TARNO_GetIPGateway(TARNO_HANDLE handle, char* buffer);
+TARNO_API int32_t TARNO_CALL TARNO_SetIPGateway(TARNO_HANDLE handle, const char* gateway);
+TARNO_API int32_t TARNO_CALL TARNO_GetIPDNS(TARNO_HANDLE handle, char* buffer);
+TARNO_API int32_t TARNO_CALL TARNO_SetIPDNS(TARNO_HANDLE handle, const char* dns);
+TARNO_API int32_t TARNO_CALL TARNO_GetDHCPStatus(TARNO_HANDLE handle, int32_t* dhcp);
+TARNO_API int32_t TARNO_CALL TARNO_SetDHCPStatus(TARNO_HANDLE handle, int32_t dhcp);
+/* "SENSor:PURGe a,b,c", reply "OK". */
+TARNO_API int32_t TARNO_CALL TARNO_StartPurge(TARNO_HANDLE handle, int32_t a, int32_t b, int32_t c);
+/* "SENSor:DONTpurge", reply "OK". */
+TARNO_API int32_t TARNO_CALL TARNO_StopPurge(TARNO_HANDLE handle);
+/* "SYSTEM:Open 2" and "SYSTEM:Close": instrument commands; they neither open
+ * nor close handles. */
+TARNO_API int32_t TARNO_CALL TARNO_Open(TARNO_HANDLE handle);
+/* "SYSTem:TOKEn N", reply "OK". */
+TARNO_API int32_t TARNO_CALL TARNO_Token(TARNO_HANDLE handle, int32_t token);
+TARNO_API int32_t TARNO_CALL TARNO_Close(TARNO_HANDLE handle);
+/* "SYSTEM:Info?", reply 8 key=value fields. Prefix "Info". */
+TARNO_API int32_t TARNO_CALL TARNO_Info(TARNO_HANDLE handle, InfoRecord* record);
+/* "SYSTem:STATus?": the reply's bytes, without a terminating zero, at the
+ * start of buffer (TARNO_TEXT_CAPACITY bytes); never refuses a reply that
+ * fits. Clear the buffer first for a terminated text. */
+TARNO_API int32_t TARNO_CALL TARNO_Status(TARNO_HANDLE handle, char* buffer);
+/* "SENSor:STARtlaser %.3f" and "SENSor:STOPlaser", reply "OK". */
+TARNO_API int32_t TARNO_CALL TARNO_StartLaser(TARNO_HANDLE handle, float value);
+TARNO_API int32_t TARNO_CALL TARNO_StopLaser(TARNO_HANDLE handle);
+/* "SENSor:PUMPspeed N" (unsigned), reply "OK". */
+TARNO_API int32_t TARNO_CALL TARNO_SetPumpSpeed(TARNO_HANDLE handle, uint32_t speed);
+/* "SENSor:HEATenable N", reply "OK". */
+TARNO_API int32_t TARNO_CALL TARNO_HeatEnable(TARNO_HANDLE handle, int32_t enable);
+/* "SYSTem:WARMup?": whole seconds of warm-up left, -1 once over. Prefix
+ * "Warmup". */
+TARNO_API int32_t TARNO_CALL TARNO_WarmUp(TARNO_HANDLE handle, int32_t* remaining);
+/* "SYSTem:CONFig? KEY": the bare value and a zero into buffer
+ * (TARNO_TEXT_CAPACITY bytes). Prefix "GetConfig". */
+TARNO_API int32_t TARNO_CALL TARNO_GetConfig(TARNO_HANDLE handle, const char* key, char* buffer);
+/* Starts a peak sweep, reply "OK". */
+TARNO_API int32_t TARNO_CALL TARNO_PeakSweep(TARNO_HANDLE handle, const PeakSweepParams* params);
+/* "MEASure:TRACkpeak? N", reply 2 key=value fields. Prefix "TrackPeak". */
+TARNO_API int32_t TARNO_CALL TARNO_TrackPeak(TARNO_HANDLE handle, int32_t value, TrackPeakRecord* record);
+/* "MEASure:STOP", reply "OK". */
+TARNO_API int32_t TARNO_CALL TARNO_Stop(TARNO_HANDLE handle);
+/* "SENSor:SKIPwarmup", reply "OK". */
+TARNO_API int32_t TARNO_CALL TARNO_SkipWarmup(TARNO_HANDLE handle);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TARNO_H */

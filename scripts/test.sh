@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the library and runs every test: a plain build, then the suite under
+# AddressSanitizer + UndefinedBehaviorSanitizer, then under ThreadSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+run_suite() {
+  local name=$1; shift
+  echo "=== $name"
+  cmake -S . -B "build/$name" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNO_WERROR=ON "$@" >/dev/null
+  cmake --build "build/$name" -j "$jobs"
+  (cd "build/$name" && ctest -j "$((jobs * 2))" --output-on-failure --timeout 300)
+}
+
+run_suite plain
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  run_suite asan -DTARNO_SANITIZE=address,undefined
+# ThreadSanitizer cannot map its shadow memory under the high address-space
+# randomisation of recent kernels; run it without randomisation.
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  setarch "$(uname -m)" -R bash -c "$(declare -f run_suite); jobs=$jobs; run_suite tsan -DTARNO_SANITIZE=thread"

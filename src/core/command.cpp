@@ -1,0 +1,44 @@
+#include "core/command.h"
+
+#include <cstring>
+
+namespace tarno {
+
+void ICommand::onReply(const std::string&) noexcept { done.notify(); }
+
+void ICommand::failTransport(std::string failure) noexcept {
+    failureText = std::move(failure);
+    transportFailed = true;
+    done.notify();
+}
+
+void ICommand::refuse(std::string_view word, const std::string& reply) noexcept {
+    try {
+        failureText = failurePrefix(word);
+        failureText.append(reply);
+    } catch (...) {
+        failureText.clear();  // out of memory: the refusal itself still stands
+    }
+}
+
+void NoReturnCommand::onReply(const std::string& reply) noexcept {
+    judge(reply, text, [&] {
+        if (reply != "OK") throw MalformedReply{};
+    });
+}
+
+void SingleBoolReturnCommand::onReply(const std::string& reply) noexcept {
+    judgeData(reply, "Complete", [&] { *output = toInt(reply); });
+}
+
+void SingleStringReturnCommand::onReply(const std::string& reply) noexcept {
+    judgeData(reply, text, [&] { copyTerminated(reply, output, capacity); });
+}
+
+void copyTerminated(const std::string& reply, char* output, size_t capacity) {
+    if (reply.size() + 1 > capacity) throw MalformedReply{};
+    std::memcpy(output, reply.data(), reply.size());
+    output[reply.size()] = '\0';
+}
+
+}  // namespace tarno

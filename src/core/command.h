@@ -1,0 +1,97 @@
+#pragma once
+
+// Command objects: one command text on its way to the instrument, and the
+// judgement of the one reply line that comes back.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/reply_helpers.h"
+#include "core/semaphore.h"
+
+namespace tarno {
+
+class ICommand {
+public:
+    explicit ICommand(std::string commandText) : text(std::move(commandText)) {}
+    virtual ~ICommand() = default;
+    ICommand(const ICommand&) = delete;
+    ICommand& operator=(const ICommand&) = delete;
+
+    // Judges the reply (without its line end): fills the output and sets
+    // succeeded, or sets failureText; notifies done as its very last step and
+    // lets nothing escape. Called at most once, on the command thread.
+    virtual void onReply(const std::string& reply) noexcept;
+
+    // Ends the command as a transport failure (write failed, no reply in time,
+    // handle closed). Called by the communicator instead of onReply.
+    void failTransport(std::string text) noexcept;
+
+    bool transportFailed = false;
+    Semaphore done;
+    const std::string text;
+    std::string failureText;
+    bool succeeded = false;
+
+protected:
+    // Runs parse; on success sets succeeded, on MalformedReply (or any other
+    // failure) sets failureText to failurePrefix(word) + reply. Notifies done
+    // either way. word is the command text or the class's fixed word.
+    template <class Parse>
+    void judge(const std::string& reply, std::string_view word, Parse&& parse) noexcept {
+        try {
+            parse();
+            succeeded = true;
+        } catch (...) {
+            refuse(word, reply);
+        }
+        done.notify();
+    }
+
+    // Judges a reply that must not be an error reply before parse runs.
+    template <class Parse>
+    void judgeData(const std::string& reply, std::string_view word, Parse&& parse) noexcept {
+        judge(reply, word, [&] {
+            if (isErrorReply(reply)) throw MalformedReply{};
+            parse();
+        });
+    }
+
+private:
+    void refuse(std::string_view word, const std::string& reply) noexcept;
+};
+
+// Accepts exactly "OK".
+class NoReturnCommand : public ICommand {
+public:
+    using ICommand::ICommand;
+    void onReply(const std::string& reply) noexcept override;
+};
+
+// Accepts a decimal integer that is not an error reply; refusals carry the
+// fixed word "Complete" whatever the command text.
+class SingleBoolReturnCommand : public ICommand {
+public:
+    using ICommand::ICommand;
+    void onReply(const std::string& reply) noexcept override;
+    int32_t* output = nullptr;
+};
+
+// Accepts any reply that is not an error reply and copies it with a
+// terminating zero into a buffer of capacity bytes; a reply that does not fit
+// is refused.
+class SingleStringReturnCommand : public ICommand {
+public:
+    using ICommand::ICommand;
+    void onReply(const std::string& reply) noexcept override;
+    char* output = nullptr;
+    size_t capacity = 0;
+};
+
+// Copies reply and a zero into a buffer of capacity bytes; throws
+// MalformedReply when it does not fit.
+void copyTerminated(const std::string& reply, char* output, size_t capacity);
+
+}  // namespace tarno

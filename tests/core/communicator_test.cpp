@@ -1,0 +1,191 @@
+#include "core/communicator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "api/instrument_call.h"
+#include "support/error_texts.h"
+#include "support/scripted_transport.h"
+
+namespace tarno {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ScriptedTransport;
+using test::takeAllErrors;
+
+struct Outcome {
+    int32_t result;
+    std::string text;
+};
+
+// Sends text through the engine as a text query; the reply (if accepted) is
+// returned in text.
+Outcome query(ScriptedTransport& transport, const std::string& text) {
+    std::vector<char> buffer(kMaxLineBytes + 16);
+    SingleStringReturnCommand command(text);
+    command.output = buffer.data();
+    command.capacity = buffer.size();
+    const int32_t result = execute(toHandle(&transport), command);
+    return {result, result == RESULT_OK ? std::string(buffer.data()) : command.failureText};
+}
+
+class CommunicatorTest : public ::testing::Test {
+protected:
+    void SetUp() override { takeAllErrors(); }
+    void TearDown() override { takeAllErrors(); }
+};
+
+TEST_F(CommunicatorTest, SerialisesThreadsAndGivesEachCallerItsOwnReply) {
+    ScriptedTransport transport;
+    transport.startReader();
+    std::vector<std::future<Outcome>> callers;
+    for (int i = 0; i < 3; ++i) {
+        callers.push_back(std::async(std::launch::async, [&transport, i] {
+            return query(transport, "Q" + std::to_string(i));
+        }));
+    }
+    for (size_t answered = 0; answered < 3; ++answered) {
+        ASSERT_TRUE(transport.waitForLines(answered + 1));
+        std::this_thread::sleep_for(30ms);
+        // The next line is written only after this one is answered.
+        ASSERT_EQ(transport.lines().size(), answered + 1);
+        transport.feed("A" + transport.lines().back().substr(1) + "\r\n");
+    }
+    for (int i = 0; i < 3; ++i) {
+        const Outcome outcome = callers[i].get();
+        EXPECT_EQ(outcome.result, RESULT_OK);
+        EXPECT_EQ(outcome.text, "A" + std::to_string(i));
+    }
+    // Each command is its text, then CR LF, in a separate write.
+    const std::vector<std::string> writes = transport.writes();
+    ASSERT_EQ(writes.size(), 6u);
+    for (size_t i = 0; i < writes.size(); i += 2) {
+        EXPECT_EQ(writes[i].size(), 2u);
+        EXPECT_EQ(writes[i + 1], "\r\n");
+    }
+}
+
+TEST_F(CommunicatorTest, FramesRepliesByTheEndOfEachRead) {
+    struct Case {
+        std::vector<std::string> chunks;
+        std::string reply;
+    };
+    for (const Case& c : {Case{{"O", "K", "\r", "\n"}, "OK"},       // pieces, line end split
+                          Case{{"OK\r\nOK\r\n"}, "OK\r\nOK"},        // two lines in one read
+                          Case{{"\r\n"}, ""},                         // bare line end
+                          Case{{"a\r\nb", "c\r\n"}, "a\r\nbc"}}) {    // line end inside a read
+        ScriptedTransport transport([&](const std::string&) { return c.chunks; });
+        transport.startReader();
+        const Outcome outcome = query(transport, "Q");
+        EXPECT_EQ(outcome.result, RESULT_OK);
+        EXPECT_EQ(outcome.text, c.reply);
+    }
+}
+
+TEST_F(CommunicatorTest, LateReplyIsTakenByTheNextCommand) {
+    ScriptedTransport transport;
+    transport.setReplyTimeout(200ms);
+    transport.startReader();
+    const Outcome first = query(transport, "FIRST");
+    EXPECT_EQ(first.result, RESULT_FAILED);
+    EXPECT_EQ(first.text, "");
+    transport.feed("late\r\n");
+    const Outcome second = query(transport, "SECOND");
+    EXPECT_EQ(second.result, RESULT_OK);
+    EXPECT_EQ(second.text, "late");
+}
+
+TEST_F(CommunicatorTest, ReadFailureEndsTheReaderAndLaterCommandsFail) {
+    ScriptedTransport transport;
+    transport.setReplyTimeout(200ms);
+    transport.startReader();
+    transport.failRead(-1);
+    const Outcome inFlight = query(transport, "A");
+    EXPECT_EQ(inFlight.result, RESULT_FAILED);
+    EXPECT_EQ(inFlight.text, "Communication error. Error code: -1");
+
+    transport.feed("ignored\r\n");  // nobody reads any more
+    const Outcome later = query(transport, "B");
+    EXPECT_EQ(later.result, RESULT_FAILED);
+    EXPECT_EQ(later.text, "");
+
+    transport.failWrites(-5);
+    const Outcome writeFails = query(transport, "C");
+    EXPECT_EQ(writeFails.result, RESULT_FAILED);
+    EXPECT_EQ(writeFails.text, "-5");
+}
+
+TEST_F(CommunicatorTest, InstrumentTextThatLooksLikeATransportErrorIsNeverAReply) {
+    ScriptedTransport transport;
+    transport.setReplyTimeout(200ms);
+    transport.startReader();
+    transport.feed("Communication error. Error code: \r\n");
+    const Outcome outcome = query(transport, "A");
+    EXPECT_EQ(outcome.result, RESULT_FAILED);
+    EXPECT_EQ(outcome.text, "Communication error. Error code: ");
+
+    // The same words later in a reply do not matter.
+    transport.feed("x Communication error. Error code: -1\r\n");
+    EXPECT_EQ(query(transport, "B").text, "x Communication error. Error code: -1");
+}
+
+TEST_F(CommunicatorTest, DestructionWaitsForTheCommandInProgress) {
+    auto* transport = new ScriptedTransport;
+    transport->setReplyTimeout(600ms);
+    transport->startReader();
+    auto caller = std::async(std::launch::async, [transport] { return query(*transport, "A"); });
+    ASSERT_TRUE(transport->waitForLines(1));
+    const auto start = std::chrono::steady_clock::now();
+    delete transport;
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(elapsed, 300ms);  // the command's remaining reply wait
+    EXPECT_EQ(caller.get().result, RESULT_FAILED);
+}
+
+TEST_F(CommunicatorTest, CloseReleasesEveryQueuedCaller) {
+    auto* transport = new ScriptedTransport;
+    transport->setReplyTimeout(300ms);
+    transport->startReader();
+    std::vector<std::future<Outcome>> callers;
+    callers.push_back(std::async(std::launch::async, [transport] { return query(*transport, "FIRST"); }));
+    ASSERT_TRUE(transport->waitForLines(1));
+    for (int i = 0; i < 3; ++i) {
+        callers.push_back(std::async(std::launch::async, [transport] { return query(*transport, "QUEUED"); }));
+    }
+    std::this_thread::sleep_for(50ms);  // let them queue
+    delete transport;
+    for (auto& caller : callers) EXPECT_EQ(caller.get().result, RESULT_FAILED);
+    const std::vector<std::string> errors = takeAllErrors();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), std::string(kHandleClosedText)), 3);
+}
+
+TEST_F(CommunicatorTest, ClosedCommunicatorQueuesNothing) {
+    ScriptedTransport transport;
+    transport.startReader();
+    transport.close();
+    NoReturnCommand command("MEASure:IDLE");
+    EXPECT_EQ(execute(toHandle(&transport), command), RESULT_NOT_QUEUED);
+    EXPECT_TRUE(transport.writes().empty());
+    EXPECT_TRUE(takeAllErrors().empty());
+}
+
+TEST_F(CommunicatorTest, UnterminatedStreamIsCappedAndTheNextLineStillFrames) {
+    ScriptedTransport transport;
+    transport.startReader();
+    const std::string block(kReadBlockSize, 'x');
+    for (size_t sent = 0; sent <= kMaxLineBytes; sent += block.size()) transport.feed(block);
+    transport.feed("tail\r\n");
+    const Outcome outcome = query(transport, "A");
+    EXPECT_EQ(outcome.result, RESULT_OK);
+    EXPECT_LE(outcome.text.size(), kMaxLineBytes);
+    EXPECT_EQ(outcome.text.substr(outcome.text.size() - 4), "tail");
+}
+
+}  // namespace
+}  // namespace tarno

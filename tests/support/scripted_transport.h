@@ -1,0 +1,60 @@
+#pragma once
+
+// An in-memory transport for engine tests: records what the command thread
+// writes, and hands the reader thread the chunks a test feeds it, one chunk
+// per read. Its read blocks on a condition variable until a chunk, a failure
+// or close arrives.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/communicator.h"
+
+namespace tarno::test {
+
+class ScriptedTransport : public ICommunicator {
+public:
+    // Called with each complete command line written (without CR LF); the
+    // chunks it returns are fed to the reader.
+    using Responder = std::function<std::vector<std::string>(const std::string& line)>;
+
+    explicit ScriptedTransport(Responder responder = nullptr);
+    ~ScriptedTransport() override;
+
+    int32_t write(const char* data, int32_t length) override;
+    int32_t read(char* buffer, int32_t capacity) override;
+    void close() override;
+
+    // Queues one chunk for one read.
+    void feed(std::string chunk);
+    // The next read (after the chunks already fed) returns code.
+    void failRead(int32_t code);
+    // Every later write returns code.
+    void failWrites(int32_t code);
+
+    // Each write call's bytes, in order.
+    std::vector<std::string> writes();
+    // Waits until at least count complete lines were written.
+    bool waitForLines(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    std::vector<std::string> lines();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::string> chunks_;
+    std::deque<int32_t> readFailures_;
+    std::vector<std::string> writes_;
+    std::vector<std::string> lines_;
+    std::string partialLine_;
+    int32_t writeFailure_ = 0;
+    bool closed_ = false;
+    Responder responder_;
+};
+
+}  // namespace tarno::test
