@@ -14,14 +14,19 @@
 
 namespace tarno {
 
+inline bool anyNull(std::initializer_list<const void*> pointers) {
+    for (const void* pointer : pointers) {
+        if (pointer == nullptr) return true;
+    }
+    return false;
+}
+
 // An instrument call that needs caller storage or a parameter record: a null
 // pointer among them gives RESULT_FAILED at once, with no failure text.
 template <class Make>
 int32_t callWithStorage(TARNO_HANDLE handle, std::initializer_list<const void*> pointers,
                         Make&& make) noexcept {
-    for (const void* pointer : pointers) {
-        if (pointer == nullptr) return RESULT_FAILED;
-    }
+    if (anyNull(pointers)) return RESULT_FAILED;
     return callInstrument(handle, std::forward<Make>(make));
 }
 
@@ -37,10 +42,7 @@ template <class Make>
 int32_t callWithText(TARNO_HANDLE handle, std::string_view commandWord, const char* text,
                      std::initializer_list<const void*> storage, Make&& make) noexcept {
     return guarded<int32_t>(RESULT_FAILED, [&]() -> int32_t {
-        if (handle == nullptr || text == nullptr) return RESULT_FAILED;
-        for (const void* pointer : storage) {
-            if (pointer == nullptr) return RESULT_FAILED;
-        }
+        if (handle == nullptr || text == nullptr || anyNull(storage)) return RESULT_FAILED;
         if (containsLineBreak(text)) return refuseArgument(lineBreakRefusal(commandWord));
         return callInstrument(handle, std::forward<Make>(make));
     });
