@@ -64,8 +64,9 @@ typedef enum TARNO_Result {
      * storage where the function has any). No failure text. */
     RESULT_OK = 0,
     /* The handle (or a required pointer argument) was null and nothing was
-     * sent (no failure text); or the exchange failed: the command could not
-     * be written, or no reply came within about 20 s (one failure text). */
+     * sent (no failure text); or a text argument held CR or LF and nothing
+     * was sent (one failure text); or the exchange failed: the command could
+     * not be written, or no reply came within about 20 s (one failure text). */
     RESULT_FAILED = -1,
     /* A reply arrived and was refused: an error reply ("ERROR..."), a reply
      * other than the one expected, or one of the wrong form. One failure
@@ -79,10 +80,13 @@ typedef enum TARNO_Result {
 /* An open instrument. Null means no handle. */
 typedef struct tarno_instrument* TARNO_HANDLE;
 
-/* Capacity, in bytes including the terminating zero, that the text buffers of
- * TARNO_GetIPAddress, TARNO_GetIPGateway, TARNO_GetIPDNS, TARNO_GetConfig and
- * TARNO_Status must provide. A longer reply is refused (RESULT_REJECTED) and
- * nothing is written beyond this capacity. */
+/* Capacity in bytes that the text buffers of TARNO_GetIPAddress,
+ * TARNO_GetIPGateway, TARNO_GetIPDNS, TARNO_GetConfig and TARNO_Status must
+ * provide. The Get functions deliver a reply of at most
+ * TARNO_TEXT_CAPACITY - 1 bytes and its terminating zero; TARNO_Status a reply
+ * of at most TARNO_TEXT_CAPACITY bytes without zero. A longer reply is refused
+ * (RESULT_REJECTED, the buffer untouched): nothing is ever written beyond this
+ * capacity. */
 #define TARNO_TEXT_CAPACITY 1024
 
 /* ------------------------------------------------------------------------ */
@@ -233,44 +237,49 @@ typedef struct InfoRecord {
 } InfoRecord;
 
 /* Parameter records: the library only reads them, and writes their fields into
- * the command text in field order. The instrument defines their meaning; the
- * names give each field's position and how it is written ("%.3f", "%f" or
- * decimal). */
+ * the command text in field order, separated by commas. The instrument
+ * defines what each number means; pN is the N-th number of the command. Each
+ * field is 4 bytes, with no padding. Formats, with a full stop whatever the
+ * locale:
+ *   "%.3f"  float widened to double, rounded to three decimals as printf
+ *           rounds (0.0005f gives 0.001, -0.0004f gives -0.000);
+ *   "%f"    float widened to double, six decimals (20 gives 20.000000);
+ *   "%d"    signed decimal (-11). */
 
 /* "MEASure:QTFScan %.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%d". Size 36. */
 typedef struct QtfScanParams {
-    float p1, p2, p3, p4, p5, p6, p7, p8; /* "%.3f" */
-    int32_t p9;                           /* "%d" */
+    float p1, p2, p3, p4, p5, p6, p7, p8; /* offsets 0 to 28, "%.3f" */
+    int32_t p9;                           /* offset 32, "%d" */
 } QtfScanParams;
 
 /* "MEASure:ONPEak %d,%.3f,%.3f,%d,%.3f,%d,%d,%d,%d,%.3f". Size 40. */
 typedef struct OnPeakParams {
-    int32_t p1;
-    float p2, p3;
-    int32_t p4;
-    float p5;
-    int32_t p6, p7, p8, p9;
-    float p10;
+    int32_t p1;             /* offset 0, "%d" */
+    float p2, p3;           /* offsets 4, 8, "%.3f" */
+    int32_t p4;             /* offset 12, "%d" */
+    float p5;               /* offset 16, "%.3f" */
+    int32_t p6, p7, p8, p9; /* offsets 20 to 32, "%d" */
+    float p10;              /* offset 36, "%.3f" */
 } OnPeakParams;
 
 /* "MEASure:PEAKsweep %.3f,%.3f,%d,%d,%d,%.3f,%.3f,%.3f,%.3f,%d". Size 40. */
 typedef struct PeakSweepParams {
-    float p1, p2;
-    int32_t p3, p4, p5;
-    float p6, p7, p8, p9;
-    int32_t p10;
+    float p1, p2;           /* offsets 0, 4, "%.3f" */
+    int32_t p3, p4, p5;     /* offsets 8 to 16, "%d" */
+    float p6, p7, p8, p9;   /* offsets 20 to 32, "%.3f" */
+    int32_t p10;            /* offset 36, "%d" */
 } PeakSweepParams;
 
 /* "MEASure:SWEEPlaser %f,%f,%d,%f,%d,%f,%d,%f,%f,%f,%d". Size 44. */
 typedef struct SweepLaserParams {
-    float p1, p2;
-    int32_t p3;
-    float p4;
-    int32_t p5;
-    float p6;
-    int32_t p7;
-    float p8, p9, p10;
-    int32_t p11;
+    float p1, p2;           /* offsets 0, 4, "%f" */
+    int32_t p3;             /* offset 8, "%d" */
+    float p4;               /* offset 12, "%f" */
+    int32_t p5;             /* offset 16, "%d" */
+    float p6;               /* offset 20, "%f" */
+    int32_t p7;             /* offset 24, "%d" */
+    float p8, p9, p10;      /* offsets 28 to 36, "%f" */
+    int32_t p11;            /* offset 40, "%d" */
 } SweepLaserParams;
 
 /* ------------------------------------------------------------------------ */
@@ -278,12 +287,19 @@ typedef struct SweepLaserParams {
 /* ------------------------------------------------------------------------ */
 /* Each returns a TARNO_Result. A null handle, or a null pointer where the
  * function needs storage, a parameter record or a text, gives RESULT_FAILED at
- * once with nothing sent and no failure text. A text argument that contains CR
- * or LF would put a second command line on the wire: it is refused with
- * RESULT_FAILED before anything is sent, with one failure text that says so.
+ * once with nothing sent and no failure text. A text argument (the network
+ * Set functions, the key of TARNO_GetConfig) that contains CR or LF would put
+ * a second command line on the wire: it is refused with RESULT_FAILED before
+ * anything is sent, with one failure text, the command word and " refused:
+ * the text contains a line break (CR or LF)", for example "SYSTem:NEWIp
+ * refused: the text contains a line break (CR or LF)".
  * On RESULT_FAILED after queuing and on RESULT_NOT_QUEUED nothing is written
- * to the caller's storage; on RESULT_REJECTED a record may be partly written
- * (the fields before the one that failed). */
+ * to the caller's storage; on RESULT_REJECTED a record may be partly written:
+ * the fields before the one that failed hold new values, the failing one and
+ * those after it their old ones, except that a text field of PeripheryRecord
+ * or InfoRecord whose value is missing or too long is left all zero. A reply
+ * with too few fields, or a FetchDataRecord state longer than 20 characters,
+ * writes nothing. */
 
 /* "MEASure:IDLE", reply "OK". */
 TARNO_API int32_t TARNO_CALL TARNO_Idle(TARNO_HANDLE handle);
@@ -297,20 +313,23 @@ TARNO_API int32_t TARNO_CALL TARNO_TCP_Open(TARNO_HANDLE handle);
 TARNO_API int32_t TARNO_CALL TARNO_TCP_Close(TARNO_HANDLE handle);
 /* "MEASure:PERIphery?", reply 12 key=value fields. Prefix "Periphery". */
 TARNO_API int32_t TARNO_CALL TARNO_Periphery(TARNO_HANDLE handle, PeripheryRecord* record);
-/* Starts the resonator scan, reply "OK". */
+/* Starts the resonator scan: "MEASure:QTFScan" and the fields of params
+ * (QtfScanParams), reply "OK". */
 TARNO_API int32_t TARNO_CALL TARNO_QTFScan(TARNO_HANDLE handle, const QtfScanParams* params);
 /* "MEASure:COMPlete?": 1 when the running scan or sweep has completed, 0
  * while it runs. Prefix "Complete". */
 TARNO_API int32_t TARNO_CALL TARNO_IsCompleted(TARNO_HANDLE handle, int32_t* completed);
 /* "MEASURE:QFIT?", reply 3 key=value fields. Prefix "QFit". */
 TARNO_API int32_t TARNO_CALL TARNO_QFIT(TARNO_HANDLE handle, QfitRecord* record);
-/* Starts measuring on the peak, reply "OK". */
+/* Starts measuring on the peak: "MEASure:ONPEak" and the fields of params
+ * (OnPeakParams), reply "OK". */
 TARNO_API int32_t TARNO_CALL TARNO_OnPeak(TARNO_HANDLE handle, const OnPeakParams* params);
 /* "MEASure:SWITchpeak N", reply "OK". */
 TARNO_API int32_t TARNO_CALL TARNO_SwitchPeak(TARNO_HANDLE handle, int32_t peak);
 /* "SYSTem:AUTOrange N", reply "OK". */
 TARNO_API int32_t TARNO_CALL TARNO_AutoRange(TARNO_HANDLE handle, int32_t autoRange);
-/* Starts a laser sweep, reply "OK". Prefix "SweepLaser". */
+/* Starts a laser sweep: "MEASure:SWEEPlaser" and the fields of params
+ * (SweepLaserParams), reply "OK". Prefix "SweepLaser". */
 TARNO_API int32_t TARNO_CALL TARNO_SweepLaser(TARNO_HANDLE handle, const SweepLaserParams* params);
 /* "SENSor:SETPressure %.3f", reply "OK". */
 TARNO_API int32_t TARNO_CALL TARNO_SetPressure(TARNO_HANDLE handle, float pressure);
@@ -320,8 +339,11 @@ TARNO_API int32_t TARNO_CALL TARNO_SetFlow(TARNO_HANDLE handle, float flow);
 TARNO_API int32_t TARNO_CALL TARNO_TEC_Laser(TARNO_HANDLE handle, float* first, float* second);
 TARNO_API int32_t TARNO_CALL TARNO_TEC_Adm(TARNO_HANDLE handle, float* first, float* second);
 TARNO_API int32_t TARNO_CALL TARNO_TEC_Tube(TARNO_HANDLE handle, float* first, float* second);
-/* Network settings, passed through unchanged. The Get functions copy the
- * reply and a zero into buffer (TARNO_TEXT_CAPACITY bytes). */
+/* Network settings, passed through unchanged: "SYSTem:IP?", "SYSTem:NEWIp
+ * TEXT", "SYSTem:GW?", "SYSTem:NEWGw TEXT", "SYSTem:DNS?", "SYSTem:NEWDns
+ * TEXT", "SYSTem:DHCP?" (an integer, prefix "Complete"), "SYSTem:NEWDhcp N".
+ * The Get functions copy the reply and a zero into buffer
+ * (TARNO_TEXT_CAPACITY bytes); prefix: the command text. */
 TARNO_API int32_t TARNO_CALL TARNO_GetIPAddress(TARNO_HANDLE handle, char* buffer);
 TARNO_API int32_t TARNO_CALL TARNO_SetIPAddress(TARNO_HANDLE handle, const char* address);
 TARNO_API int32_t TARNO_CALL TARNO_GetIPGateway(TARNO_HANDLE handle, char* buffer);
@@ -343,8 +365,11 @@ TARNO_API int32_t TARNO_CALL TARNO_Close(TARNO_HANDLE handle);
 /* "SYSTEM:Info?", reply 8 key=value fields. Prefix "Info". */
 TARNO_API int32_t TARNO_CALL TARNO_Info(TARNO_HANDLE handle, InfoRecord* record);
 /* "SYSTem:STATus?": the reply's bytes, without a terminating zero, at the
- * start of buffer (TARNO_TEXT_CAPACITY bytes); never refuses a reply that
- * fits. Clear the buffer first for a terminated text. */
+ * start of buffer (TARNO_TEXT_CAPACITY bytes); the bytes after them keep what
+ * they held, so clear the buffer first for a terminated text. Accepts any
+ * reply, "ERROR" included, except one longer than TARNO_TEXT_CAPACITY bytes:
+ * that is refused with "Status command execute failed. Received message is: "
+ * and the reply, and nothing is written. */
 TARNO_API int32_t TARNO_CALL TARNO_Status(TARNO_HANDLE handle, char* buffer);
 /* "SENSor:STARtlaser %.3f" and "SENSor:STOPlaser", reply "OK". */
 TARNO_API int32_t TARNO_CALL TARNO_StartLaser(TARNO_HANDLE handle, float value);
@@ -357,11 +382,14 @@ TARNO_API int32_t TARNO_CALL TARNO_HeatEnable(TARNO_HANDLE handle, int32_t enabl
  * "Warmup". */
 TARNO_API int32_t TARNO_CALL TARNO_WarmUp(TARNO_HANDLE handle, int32_t* remaining);
 /* "SYSTem:CONFig? KEY": the bare value and a zero into buffer
- * (TARNO_TEXT_CAPACITY bytes). Prefix "GetConfig". */
+ * (TARNO_TEXT_CAPACITY bytes). An empty key sends the text ending in the
+ * blank. Prefix "GetConfig". */
 TARNO_API int32_t TARNO_CALL TARNO_GetConfig(TARNO_HANDLE handle, const char* key, char* buffer);
-/* Starts a peak sweep, reply "OK". */
+/* Starts a peak sweep: "MEASure:PEAKsweep" and the fields of params
+ * (PeakSweepParams), reply "OK". */
 TARNO_API int32_t TARNO_CALL TARNO_PeakSweep(TARNO_HANDLE handle, const PeakSweepParams* params);
-/* "MEASure:TRACkpeak? N", reply 2 key=value fields. Prefix "TrackPeak". */
+/* "MEASure:TRACkpeak? N" (N in decimal, in full even outside -999999 to
+ * 9999999), reply 2 key=value fields. Prefix "TrackPeak". */
 TARNO_API int32_t TARNO_CALL TARNO_TrackPeak(TARNO_HANDLE handle, int32_t value, TrackPeakRecord* record);
 /* "MEASure:STOP", reply "OK". */
 TARNO_API int32_t TARNO_CALL TARNO_Stop(TARNO_HANDLE handle);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/reply_helpers.h"
 #include "core/semaphore.h"
@@ -75,6 +76,8 @@ public:
 class SingleBoolReturnCommand : public ICommand {
 public:
     using ICommand::ICommand;
+    SingleBoolReturnCommand(std::string commandText, int32_t* value)
+        : ICommand(std::move(commandText)), output(value) {}
     void onReply(const std::string& reply) noexcept override;
     int32_t* output = nullptr;
 };
@@ -85,6 +88,8 @@ public:
 class SingleStringReturnCommand : public ICommand {
 public:
     using ICommand::ICommand;
+    SingleStringReturnCommand(std::string commandText, char* buffer, size_t bufferCapacity)
+        : ICommand(std::move(commandText)), output(buffer), capacity(bufferCapacity) {}
     void onReply(const std::string& reply) noexcept override;
     char* output = nullptr;
     size_t capacity = 0;

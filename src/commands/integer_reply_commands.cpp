@@ -1,0 +1,13 @@
+#include "commands/integer_reply_commands.h"
+
+namespace tarno {
+
+void IsDataCommand::onReply(const std::string& reply) noexcept {
+    judgeData(reply, "IsData", [&] { *output = toInt(reply); });
+}
+
+void WarmupCommand::onReply(const std::string& reply) noexcept {
+    judgeData(reply, "Warmup", [&] { *output = toInt(reply); });
+}
+
+}  // namespace tarno

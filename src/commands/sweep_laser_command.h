@@ -1,0 +1,20 @@
+#pragma once
+
+// The laser sweep starter: builds its own text from the parameter record and
+// accepts exactly "OK".
+
+#include <string>
+
+#include "core/command.h"
+#include "tarno.h"
+
+namespace tarno {
+
+class SweepLaserCommand : public ICommand {
+public:
+    // "MEASure:SWEEPlaser" and the eleven fields, floats with "%f".
+    explicit SweepLaserCommand(const SweepLaserParams& params);
+    void onReply(const std::string& reply) noexcept override;
+};
+
+}  // namespace tarno
