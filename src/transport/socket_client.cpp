@@ -3,7 +3,6 @@
 namespace tarno {
 
 net::Socket socketConnect(const char* host, int32_t port) {
-    if (host == nullptr) return net::kInvalidSocket;
     return net::connectStream(host, port);
 }
 

@@ -69,9 +69,11 @@ int32_t socket_communicator::setTimeout(int32_t milliseconds) {
 }
 
 void socket_communicator::drainStaleInput() {
-    setTimeout(kDrainTimeoutMs);
-    char discarded[kDrainBlockBytes];
-    while (read(discarded, kDrainBlockBytes) > 0) {
+    // Without a time-out the drain would wait for ever on a quiet peer.
+    if (setTimeout(kDrainTimeoutMs) == 0) {
+        char discarded[kDrainBlockBytes];
+        while (read(discarded, kDrainBlockBytes) > 0) {
+        }
     }
     setTimeout(0);
 }
