@@ -119,9 +119,11 @@ TARNO_API TARNO_HANDLE TARNO_CALL TARNO_open_socket(const char* host, int32_t po
 TARNO_API void TARNO_CALL TARNO_close_handle(TARNO_HANDLE handle);
 
 /* Sets the send and receive time-outs of a TCP handle, in milliseconds (0 =
- * none). 0 on success; -1 for a null or non-TCP handle or when the system
- * refuses. A non-zero time-out also ends the handle's reader after that much
- * silence from the instrument; every later command then fails. */
+ * none). 0 on success; -1 for a null or non-TCP handle, a negative time-out,
+ * or when the system refuses. A non-zero time-out also ends the handle's
+ * reader after that much silence from the instrument (counted from this call
+ * when the reader is already waiting); every later command then fails, the
+ * first with the text "Communication error. Error code: -10060". */
 TARNO_API int32_t TARNO_CALL TARNO_SetTCPTimeout(TARNO_HANDLE handle, int32_t timeoutMs);
 
 /* Takes the oldest failure text out of the library-wide queue (texts of all
@@ -157,23 +159,28 @@ typedef uintptr_t TARNO_SOCKET;
 
 /* Failure values are negated Winsock error numbers on every platform, so
  * that failure texts read the same everywhere: -10060 time-out, -10054
- * connection reset, -10061 refused, -10057 not connected, -10058 shut down,
- * -10038 not a socket, and so on. A system error without a Winsock
- * counterpart gives -(20000 + the system's error number). */
+ * connection reset, -10061 refused, -10057 not connected, -10058 shut down
+ * (also a send after the peer has gone: no signal is raised), -10038 not a
+ * socket, -10014 null buffer, -10022 negative size, and so on. A system error
+ * without a Winsock counterpart gives -(20000 + the system's error number).
+ * The SC_* functions keep no state and take no locks: an application sharing
+ * a socket between threads serialises its own sends and its own receives. */
 
 /* 0, or a Winsock error code (Linux: always 0). */
 TARNO_API int32_t TARNO_CALL SC_Init(void);
 /* 0, or -1 (Linux: always 0). */
 TARNO_API int32_t TARNO_CALL SC_Release(void);
-/* Resolves host and connects to the first address found. The connected
- * socket, or TARNO_INVALID_SOCKET. */
+/* Resolves host and connects (blocking) to the first address found; no other
+ * address is tried. The connected socket, or TARNO_INVALID_SOCKET (also for a
+ * null host). End it with SC_Disconnect. */
 TARNO_API TARNO_SOCKET TARNO_CALL SC_Connect(const char* host, int32_t port);
-/* Sends all bytes (chunks of at most 1024). 0, or a negative failure value. */
+/* Sends all bytes (chunks of at most 1024). 0, also for a length of 0 or
+ * less; else a negative failure value. */
 TARNO_API int32_t TARNO_CALL SC_Send(TARNO_SOCKET socket, const char* data, int32_t length);
 /* One receive of at most size bytes (not terminated). Byte count; -1 when the
  * peer has closed; else a negative failure value. */
 TARNO_API int32_t TARNO_CALL SC_Receive(TARNO_SOCKET socket, char* buffer, int32_t size);
-/* Shuts the socket down and closes it. Always 0. */
+/* Shuts the sending direction down and closes the socket. Always 0. */
 TARNO_API int32_t TARNO_CALL SC_Disconnect(TARNO_SOCKET socket);
 
 /* ------------------------------------------------------------------------ */

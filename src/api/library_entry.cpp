@@ -6,17 +6,29 @@
 #include "api/instrument_call.h"
 #include "core/error_queue.h"
 #include "core/library_state.h"
+#include "transport/net_platform.h"
 
 using namespace tarno;
 
 extern "C" {
 
 TARNO_API int32_t TARNO_CALL TARNO_Init(int32_t simulate) {
-    if (simulate != 0) enableSimulationMode();
-    return 0;
+    return guarded<int32_t>(0, [&] {
+        if (simulate != 0) {
+            enableSimulationMode();
+        } else {
+            net::startup();
+        }
+        return 0;
+    });
 }
 
-TARNO_API int32_t TARNO_CALL TARNO_Release(void) { return 0; }
+TARNO_API int32_t TARNO_CALL TARNO_Release(void) {
+    return guarded<int32_t>(0, [] {
+        if (!simulationMode()) net::cleanup();
+        return 0;
+    });
+}
 
 TARNO_API void TARNO_CALL TARNO_close_handle(TARNO_HANDLE handle) {
     guarded(0, [&] {

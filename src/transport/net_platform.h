@@ -1,0 +1,73 @@
+#pragma once
+
+// The thin layer of system socket calls under the TCP transport and the
+// socket client exports. Every failure is a negated Winsock error number
+// (winsock_errors.h). Sockets are blocking.
+
+#include <cstdint>
+#include <memory>
+
+namespace tarno::net {
+
+// The system's socket value, widened to a pointer-sized unsigned value.
+using Socket = uintptr_t;
+inline constexpr Socket kInvalidSocket = ~Socket{0};
+
+// Starts the network stack: 0, or the system's error code.
+int32_t startup();
+// Cleans the network stack up: 0, or -1.
+int32_t cleanup();
+
+// Resolves host and port (any address family, TCP) and connects a blocking
+// socket to the first address found; no other address is tried.
+// kInvalidSocket when resolution, socket creation or the connection fails.
+Socket connectStream(const char* host, int32_t port);
+
+// One send of at most length bytes: the number of bytes the system took, or
+// a negated Winsock error. Never raises a signal when the peer has gone.
+int32_t sendSome(Socket socket, const char* data, int32_t length);
+// One receive of at most capacity bytes: the count, 0 when the peer has
+// closed the connection, or a negated Winsock error.
+int32_t receiveSome(Socket socket, char* buffer, int32_t capacity);
+
+// Send and receive time-outs in milliseconds (0 = none). False on failure.
+bool setSendTimeout(Socket socket, int32_t milliseconds);
+bool setReceiveTimeout(Socket socket, int32_t milliseconds);
+// Sends small writes at once instead of coalescing them (no Nagle delay).
+bool setNoDelay(Socket socket);
+
+// Ends the sending direction, or both directions; a receive or send blocked
+// in another thread then returns.
+void shutdownSending(Socket socket);
+void shutdownBoth(Socket socket);
+void closeSocket(Socket socket);
+
+enum class Readiness { Readable, TimedOut, Woken, Failed };
+struct WaitResult {
+    Readiness readiness;
+    int32_t error = 0;  // the negated Winsock error when Failed
+};
+
+// Waits for a socket to become readable; another thread can cut the wait
+// short with wake().
+class ReadWaiter {
+public:
+    ReadWaiter();
+    ~ReadWaiter();
+    ReadWaiter(const ReadWaiter&) = delete;
+    ReadWaiter& operator=(const ReadWaiter&) = delete;
+
+    // False when the system could not provide the wake-up channel.
+    bool valid() const;
+    // Returns Readable when socket has data, end of stream or an error to
+    // receive; TimedOut after the time-out (milliseconds, 0 = none); Woken
+    // when wake() was called since the last Woken.
+    WaitResult wait(Socket socket, int32_t timeoutMilliseconds);
+    void wake();
+
+private:
+    struct Channel;
+    std::unique_ptr<Channel> channel_;
+};
+
+}  // namespace tarno::net

@@ -1,0 +1,238 @@
+// POSIX sockets behind the thin network layer.
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <string>
+
+#include "transport/net_platform.h"
+#include "transport/posix/winsock_error_map.h"
+#include "transport/winsock_errors.h"
+
+namespace tarno::net {
+
+namespace {
+
+// A send to a peer that has gone must fail, not raise SIGPIPE.
+#ifdef MSG_NOSIGNAL
+constexpr int kSendFlags = MSG_NOSIGNAL;
+#else
+constexpr int kSendFlags = 0;
+#endif
+
+int toDescriptor(Socket socket) {
+    return socket > static_cast<Socket>(INT_MAX) ? -1 : static_cast<int>(socket);
+}
+
+int32_t lastError() {
+    return negatedWinsockError(errno);
+}
+
+bool setCloseOnExec(int fd) {
+    const int flags = fcntl(fd, F_GETFD);
+    return flags >= 0 && fcntl(fd, F_SETFD, flags | FD_CLOEXEC) == 0;
+}
+
+bool preparePlatformSocket(int fd) {
+#if !defined(MSG_NOSIGNAL) && defined(SO_NOSIGPIPE)
+    const int on = 1;
+    if (setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on) != 0) return false;
+#endif
+    return setCloseOnExec(fd);
+}
+
+// A connect interrupted by a signal goes on in the background: wait for its
+// outcome, as an uninterrupted blocking connect would.
+bool connectDescriptor(int fd, const sockaddr* address, socklen_t length) {
+    if (::connect(fd, address, length) == 0) return true;
+    if (errno != EINTR) return false;
+    pollfd entry{fd, POLLOUT, 0};
+    while (poll(&entry, 1, -1) < 0) {
+        if (errno != EINTR) return false;
+    }
+    int error = 0;
+    socklen_t size = sizeof error;
+    return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+}
+
+bool setTimeoutOption(Socket socket, int option, int32_t milliseconds) {
+    const int fd = toDescriptor(socket);
+    if (fd < 0 || milliseconds < 0) return false;
+    timeval value{};
+    value.tv_sec = milliseconds / 1000;
+    value.tv_usec = static_cast<suseconds_t>((milliseconds % 1000) * 1000);
+    return setsockopt(fd, SOL_SOCKET, option, &value, sizeof value) == 0;
+}
+
+}  // namespace
+
+// POSIX needs no start-up or clean-up of the network stack.
+int32_t startup() {
+    return 0;
+}
+int32_t cleanup() {
+    return 0;
+}
+
+Socket connectStream(const char* host, int32_t port) {
+    if (host == nullptr) return kInvalidSocket;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(port);
+    if (getaddrinfo(host, service.c_str(), &hints, &found) != 0) return kInvalidSocket;
+    if (found == nullptr) return kInvalidSocket;
+
+    const int fd = ::socket(found->ai_family, found->ai_socktype, found->ai_protocol);
+    const bool connected =
+        fd >= 0 && preparePlatformSocket(fd) && connectDescriptor(fd, found->ai_addr, found->ai_addrlen);
+    freeaddrinfo(found);
+    if (connected) return static_cast<Socket>(fd);
+    if (fd >= 0) ::close(fd);
+    return kInvalidSocket;
+}
+
+int32_t sendSome(Socket socket, const char* data, int32_t length) {
+    const int fd = toDescriptor(socket);
+    if (fd < 0) return -wsa::kNotSocket;
+    while (true) {
+        const ssize_t sent = ::send(fd, data, static_cast<size_t>(length), kSendFlags);
+        if (sent >= 0) return static_cast<int32_t>(sent);
+        if (errno != EINTR) return lastError();
+    }
+}
+
+int32_t receiveSome(Socket socket, char* buffer, int32_t capacity) {
+    const int fd = toDescriptor(socket);
+    if (fd < 0) return -wsa::kNotSocket;
+    while (true) {
+        const ssize_t received = ::recv(fd, buffer, static_cast<size_t>(capacity), 0);
+        if (received >= 0) return static_cast<int32_t>(received);
+        if (errno != EINTR) return lastError();
+    }
+}
+
+bool setSendTimeout(Socket socket, int32_t milliseconds) {
+    return setTimeoutOption(socket, SO_SNDTIMEO, milliseconds);
+}
+
+bool setReceiveTimeout(Socket socket, int32_t milliseconds) {
+    return setTimeoutOption(socket, SO_RCVTIMEO, milliseconds);
+}
+
+bool setNoDelay(Socket socket) {
+    const int fd = toDescriptor(socket);
+    const int on = 1;
+    return fd >= 0 && setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0;
+}
+
+void shutdownSending(Socket socket) {
+    const int fd = toDescriptor(socket);
+    if (fd >= 0) ::shutdown(fd, SHUT_WR);
+}
+
+void shutdownBoth(Socket socket) {
+    const int fd = toDescriptor(socket);
+    if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+}
+
+void closeSocket(Socket socket) {
+    const int fd = toDescriptor(socket);
+    if (fd >= 0) ::close(fd);
+}
+
+// The wake-up channel is a non-blocking pipe: wake() writes a byte, wait()
+// watches the read end beside the socket.
+struct ReadWaiter::Channel {
+    int readEnd = -1;
+    int writeEnd = -1;
+};
+
+namespace {
+
+bool makeNonBlockingCloseOnExec(int fd) {
+    const int flags = fcntl(fd, F_GETFL);
+    return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0 && setCloseOnExec(fd);
+}
+
+void drainPipe(int fd) {
+    char bytes[64];
+    while (::read(fd, bytes, sizeof bytes) > 0) {
+    }
+}
+
+int remainingMilliseconds(std::chrono::steady_clock::time_point deadline) {
+    using namespace std::chrono;
+    const auto left = duration_cast<microseconds>(deadline - steady_clock::now()).count();
+    if (left <= 0) return 0;
+    const auto rounded = (left + 999) / 1000;
+    return rounded > INT_MAX ? INT_MAX : static_cast<int>(rounded);
+}
+
+}  // namespace
+
+ReadWaiter::ReadWaiter() : channel_(std::make_unique<Channel>()) {
+    int ends[2];
+    if (pipe(ends) != 0) return;
+    if (!makeNonBlockingCloseOnExec(ends[0]) || !makeNonBlockingCloseOnExec(ends[1])) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return;
+    }
+    channel_->readEnd = ends[0];
+    channel_->writeEnd = ends[1];
+}
+
+ReadWaiter::~ReadWaiter() {
+    if (!valid()) return;
+    ::close(channel_->readEnd);
+    ::close(channel_->writeEnd);
+}
+
+bool ReadWaiter::valid() const {
+    return channel_->readEnd >= 0;
+}
+
+void ReadWaiter::wake() {
+    if (!valid()) return;
+    const char byte = 1;
+    // A full pipe already holds a pending wake-up.
+    while (::write(channel_->writeEnd, &byte, 1) < 0 && errno == EINTR) {
+    }
+}
+
+WaitResult ReadWaiter::wait(Socket socket, int32_t timeoutMilliseconds) {
+    const int fd = toDescriptor(socket);
+    if (fd < 0 || !valid()) return {Readiness::Failed, -wsa::kNotSocket};
+    const bool bounded = timeoutMilliseconds > 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    while (true) {
+        pollfd entries[2] = {{fd, POLLIN, 0}, {channel_->readEnd, POLLIN, 0}};
+        const int ready = poll(entries, 2, bounded ? remainingMilliseconds(deadline) : -1);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            return {Readiness::Failed, lastError()};
+        }
+        if (entries[1].revents != 0) {
+            drainPipe(channel_->readEnd);
+            return {Readiness::Woken};
+        }
+        // Data, end of stream, an error or an invalid descriptor: the
+        // receive that follows reports which.
+        if (entries[0].revents != 0) return {Readiness::Readable};
+        if (bounded && remainingMilliseconds(deadline) == 0) return {Readiness::TimedOut};
+    }
+}
+
+}  // namespace tarno::net

@@ -1,0 +1,29 @@
+#include "transport/socket_client.h"
+
+namespace tarno {
+
+net::Socket socketConnect(const char* host, int32_t port) {
+    return net::connectStream(host, port);
+}
+
+int32_t socketSend(net::Socket socket, const char* data, int32_t length) {
+    return sendInChunks(data, length, [socket](const char* chunk, int32_t size) {
+        return net::sendSome(socket, chunk, size);
+    });
+}
+
+int32_t socketReceive(net::Socket socket, char* buffer, int32_t size) {
+    if (size < 0) return -wsa::kInvalidArgument;
+    if (buffer == nullptr && size > 0) return -wsa::kFault;
+    const int32_t received = net::receiveSome(socket, buffer, size);
+    return received == 0 ? kPeerClosed : received;
+}
+
+int32_t socketDisconnect(net::Socket socket) {
+    if (socket == net::kInvalidSocket) return 0;
+    net::shutdownSending(socket);
+    net::closeSocket(socket);
+    return 0;
+}
+
+}  // namespace tarno

@@ -1,0 +1,203 @@
+// Instrument handles over TCP against a real loopback peer.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "api/instrument_call.h"
+#include "support/error_texts.h"
+#include "support/loopback_peer.h"
+#include "support/scripted_transport.h"
+#include "tarno.h"
+#include "transport/socket_communicator.h"
+
+namespace tarno {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using test::LoopbackPeer;
+using test::PeerScript;
+using test::takeAllErrors;
+
+// Closes the handle when the test ends.
+struct OpenHandle {
+    explicit OpenHandle(const LoopbackPeer& peer, std::chrono::milliseconds replyTimeout = 2s)
+        : handle(TARNO_open_socket("127.0.0.1", peer.port())) {
+        if (handle != nullptr) fromHandle(handle)->setReplyTimeout(replyTimeout);
+    }
+    ~OpenHandle() { TARNO_close_handle(handle); }
+    OpenHandle(const OpenHandle&) = delete;
+    OpenHandle& operator=(const OpenHandle&) = delete;
+
+    TARNO_HANDLE handle;
+};
+
+PeerScript answering(std::string reply) {
+    PeerScript script;
+    script.respond = LoopbackPeer::answerEvery(std::move(reply));
+    return script;
+}
+
+class SocketHandleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TARNO_Init(0);
+        takeAllErrors();
+    }
+    void TearDown() override {
+        takeAllErrors();
+        TARNO_Release();
+    }
+};
+
+TEST_F(SocketHandleTest, IdleAnsweredOkSendsOneLineAndSucceeds) {
+    LoopbackPeer peer(answering("OK\r\n"));
+    OpenHandle open(peer);
+    ASSERT_NE(open.handle, nullptr);
+    EXPECT_EQ(TARNO_Idle(open.handle), RESULT_OK);
+    EXPECT_EQ(peer.received(), "MEASure:IDLE\r\n");
+    EXPECT_TRUE(takeAllErrors().empty());
+}
+
+TEST_F(SocketHandleTest, IdleAnsweredErrorIsRejectedWithTheReplyInItsText) {
+    LoopbackPeer peer(answering("ERROR\r\n"));
+    OpenHandle open(peer);
+    ASSERT_NE(open.handle, nullptr);
+    EXPECT_EQ(TARNO_Idle(open.handle), RESULT_REJECTED);
+    char text[128];
+    ASSERT_EQ(TARNO_GetError(open.handle, text, sizeof text), 0);
+    EXPECT_STREQ(text, "MEASure:IDLE command execute failed. Received message is: ERROR");
+}
+
+// What the instrument says on connecting (a full line and a partial one,
+// longer than one 8-byte drain read) must not become a reply.
+class GreetingTest : public SocketHandleTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(GreetingTest, GreetingWithinTheFirstSecondIsDrained) {
+    PeerScript script = answering("OK\r\n");
+    script.greeting = "TARNO analyser ready\r\nprompt> ";
+    script.greetingDelay = std::chrono::milliseconds(GetParam());
+    LoopbackPeer peer(script);
+    const Clock::time_point start = Clock::now();
+    OpenHandle open(peer);
+    ASSERT_NE(open.handle, nullptr);
+    // The drain ends only after a second of quiet.
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(GetParam()) + 1000ms);
+    EXPECT_EQ(TARNO_Idle(open.handle), RESULT_OK);
+    EXPECT_EQ(TARNO_Idle(open.handle), RESULT_OK);
+    EXPECT_TRUE(takeAllErrors().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(DelayMs, GreetingTest, ::testing::Values(0, 600));
+
+TEST_F(SocketHandleTest, PeerClosingFailsTheCommandInFlightAndEveryLaterOne) {
+    PeerScript script;
+    script.closeAfterLines = 1;
+    LoopbackPeer peer(script);
+    OpenHandle open(peer, 500ms);
+    ASSERT_NE(open.handle, nullptr);
+    EXPECT_EQ(TARNO_Idle(open.handle), RESULT_FAILED);
+    EXPECT_EQ(takeAllErrors(), std::vector<std::string>{"Communication error. Error code: -1"});
+
+    // Later commands fail on the write (the peer has reset the connection) or
+    // wait out the reply time-out with nothing to show.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(TARNO_Idle(open.handle), RESULT_FAILED);
+        const std::vector<std::string> texts = takeAllErrors();
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_TRUE(texts[0].empty() || texts[0] == "-10054" || texts[0] == "-10058") << texts[0];
+    }
+    EXPECT_EQ(peer.lines(), std::vector<std::string>{"MEASure:IDLE"});
+}
+
+TEST_F(SocketHandleTest, ReceiveTimeoutEndsTheReaderWithWinsockTimeout) {
+    LoopbackPeer silent;
+    OpenHandle open(silent, 1500ms);
+    ASSERT_NE(open.handle, nullptr);
+    // The reader is already waiting (with no time-out) when this comes.
+    std::this_thread::sleep_for(50ms);
+    const Clock::time_point start = Clock::now();
+    ASSERT_EQ(TARNO_SetTCPTimeout(open.handle, 500), 0);
+    EXPECT_EQ(TARNO_Idle(open.handle), RESULT_FAILED);
+    EXPECT_GE(Clock::now() - start, 500ms);
+    EXPECT_EQ(takeAllErrors(), std::vector<std::string>{"Communication error. Error code: -10060"});
+    EXPECT_EQ(silent.lines(), std::vector<std::string>{"MEASure:IDLE"});
+}
+
+TEST_F(SocketHandleTest, TimeoutBackToZeroKeepsTheReaderWaiting) {
+    PeerScript script = answering("OK\r\n");
+    script.greeting = "hello\r\n";
+    LoopbackPeer peer(script);
+    OpenHandle open(peer);
+    ASSERT_NE(open.handle, nullptr);
+    ASSERT_EQ(TARNO_SetTCPTimeout(open.handle, 300), 0);
+    ASSERT_EQ(TARNO_SetTCPTimeout(open.handle, 0), 0);
+    std::this_thread::sleep_for(700ms);  // longer than the time-out that was briefly set
+    EXPECT_EQ(TARNO_Idle(open.handle), RESULT_OK);
+}
+
+TEST_F(SocketHandleTest, SetTcpTimeoutRefusesWhatIsNotATcpHandle) {
+    EXPECT_EQ(TARNO_SetTCPTimeout(nullptr, 500), -1);
+    test::ScriptedTransport serialLike;
+    EXPECT_EQ(TARNO_SetTCPTimeout(toHandle(&serialLike), 500), -1);
+    LoopbackPeer peer(answering("OK\r\n"));
+    OpenHandle open(peer);
+    ASSERT_NE(open.handle, nullptr);
+    EXPECT_EQ(TARNO_SetTCPTimeout(open.handle, -5), -1);
+    EXPECT_EQ(TARNO_SetTCPTimeout(open.handle, 2000), 0);
+    EXPECT_EQ(TARNO_Idle(open.handle), RESULT_OK);
+}
+
+TEST_F(SocketHandleTest, CallersOnSeveralThreadsEachGetTheirOwnReply) {
+    LoopbackPeer peer(answering("OK\r\n"));
+    OpenHandle open(peer);
+    ASSERT_NE(open.handle, nullptr);
+    std::vector<std::future<int32_t>> results;
+    for (int i = 0; i < 3; ++i) {
+        results.push_back(std::async(std::launch::async, [&] { return TARNO_Idle(open.handle); }));
+    }
+    for (auto& result : results) EXPECT_EQ(result.get(), RESULT_OK);
+    EXPECT_EQ(peer.received(), "MEASure:IDLE\r\nMEASure:IDLE\r\nMEASure:IDLE\r\n");
+}
+
+TEST_F(SocketHandleTest, ClosingReleasesTheWaitingReaderAndEndsTheConnection) {
+    LoopbackPeer silent;
+    TARNO_HANDLE handle = TARNO_open_socket("127.0.0.1", silent.port());
+    ASSERT_NE(handle, nullptr);
+    auto closing = std::async(std::launch::async, [handle] { TARNO_close_handle(handle); });
+    ASSERT_EQ(closing.wait_for(10s), std::future_status::ready);
+    EXPECT_TRUE(silent.waitForConnectionsEnded(1));
+}
+
+TEST(SocketCommunicator, WithoutAConnectionReadAndWriteGiveNoSocket) {
+    socket_communicator unconnected;
+    char block[8];
+    EXPECT_EQ(unconnected.write("x", 1), -10086);
+    EXPECT_EQ(unconnected.read(block, sizeof block), -10086);
+    EXPECT_EQ(unconnected.setTimeout(500), 0);
+
+    LoopbackPeer peer;
+    socket_communicator closed;
+    ASSERT_TRUE(closed.connect("127.0.0.1", peer.port()));
+    EXPECT_EQ(closed.write("x\r\n", 3), 0);
+    closed.close();
+    closed.close();
+    EXPECT_EQ(closed.write("y\r\n", 3), -10086);
+    EXPECT_EQ(closed.read(block, sizeof block), -10086);
+    EXPECT_TRUE(peer.waitForConnectionsEnded(1));
+    EXPECT_EQ(peer.received(), "x\r\n");
+}
+
+TEST(SocketCommunicator, ConnectFailureLeavesItWithoutASocket) {
+    socket_communicator communicator;
+    EXPECT_FALSE(communicator.connect("no-such-host.invalid", 80));
+    EXPECT_FALSE(communicator.connect(nullptr, 80));
+    EXPECT_EQ(communicator.write("x", 1), -10086);
+}
+
+}  // namespace
+}  // namespace tarno
