@@ -7,6 +7,5 @@ namespace tarno {
 
 ICommunicator* openSimulatedHandle() { return nullptr; }
 ICommunicator* openSocketHandle(const char*, int32_t) { return nullptr; }
-ICommunicator* openSerialHandle(const char*) { return nullptr; }
 
 }  // namespace tarno
