@@ -16,8 +16,10 @@ namespace tarno {
 bool same_device(const device_entry& a, const device_entry& b);
 
 // Appends the scanned devices the table does not hold (closed, with a new
-// port number each) and erases the table's entries no longer scanned. The
-// ports of erased open entries are moved into released for closing.
+// port number each) and erases the table's entries no longer scanned. A known
+// device keeps its entry and port number; when that entry is closed it takes
+// the port name scanned now. The ports of erased open entries are moved into
+// released for closing.
 void merge_scan_list(const std::vector<device_entry>& scanList, std::vector<device_entry>& table,
                      int32_t& nextPortNumber, std::vector<std::shared_ptr<SerialPort>>& released);
 
