@@ -39,10 +39,21 @@ PtyInstrument::PtyInstrument(Responder responder) : responder_(std::move(respond
 }
 
 PtyInstrument::~PtyInstrument() {
+    stopAndClose();
+}
+
+void PtyInstrument::stopAndClose() {
     stop_.store(true);
-    thread_.join();
-    ::close(slave_);
-    ::close(master_);
+    if (thread_.joinable()) thread_.join();
+    std::lock_guard<std::mutex> lock(writeMutex_);
+    if (slave_ >= 0) ::close(slave_);
+    if (master_ >= 0) ::close(master_);
+    slave_ = -1;
+    master_ = -1;
+}
+
+void PtyInstrument::hangUp() {
+    stopAndClose();
 }
 
 void PtyInstrument::send(const std::string& bytes) {
@@ -65,6 +76,7 @@ bool PtyInstrument::waitForLines(size_t count, std::chrono::milliseconds timeout
 
 void PtyInstrument::writeAll(const std::string& bytes) {
     std::lock_guard<std::mutex> lock(writeMutex_);
+    if (master_ < 0) return;
     size_t done = 0;
     while (done < bytes.size() && !stop_.load()) {
         const ssize_t count = ::write(master_, bytes.data() + done, bytes.size() - done);

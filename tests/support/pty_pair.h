@@ -40,11 +40,15 @@ public:
     // back up.
     void pauseReading(bool paused);
 
+    // Hangs up: the instrument side goes away, and with it the line.
+    void hangUp();
+
     std::vector<std::string> lines();
     bool waitForLines(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
 private:
     void run();
+    void stopAndClose();
     void writeAll(const std::string& bytes);
 
     int master_ = -1;
