@@ -21,15 +21,18 @@ std::string PtyInstrument::answerOk(const std::string&) {
 }
 
 PtyInstrument::PtyInstrument(Responder responder) : responder_(std::move(responder)) {
+    auto fail = [this](const std::string& why) {
+        if (slave_ >= 0) ::close(slave_);
+        if (master_ >= 0) ::close(master_);
+        throw std::runtime_error(why);
+    };
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
-        throw std::runtime_error("no pseudo-terminal");
-    }
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) fail("no pseudo-terminal");
     char name[128];
-    if (::ptsname_r(master_, name, sizeof name) != 0) throw std::runtime_error("no pseudo-terminal name");
+    if (::ptsname_r(master_, name, sizeof name) != 0) fail("no pseudo-terminal name");
     slavePath_ = name;
     slave_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (slave_ < 0) throw std::runtime_error("cannot open " + slavePath_);
+    if (slave_ < 0) fail("cannot open " + slavePath_);
     // Raw from the start, so nothing sent before the library opens is echoed.
     termios line{};
     ::tcgetattr(slave_, &line);
