@@ -143,7 +143,13 @@ TARNO_API int32_t TARNO_CALL TARNO_GetError(TARNO_HANDLE handle, char* buffer, i
  * (description: vid&pid&product&manufacturer&port&COM) into buffer, zero
  * filled, with no terminator when the text fills it exactly. The id is the
  * serial number that TARNO_open_sn accepts (the port name when the serial
- * number is shorter than 4 characters).
+ * number is shorter than 4 characters; on Linux a port name is the device
+ * node path, for example /dev/ttyUSB0). An instrument is a serial port whose
+ * USB product or manufacturer text contains "tarno" in any letter case. Every
+ * call rescans the system's USB devices and serial ports. In simulation mode
+ * the result is always 3: the buffer gets size zeros and, when size is at
+ * least 122, the fixed list of three simulated instruments (a null buffer is
+ * left alone).
  *  >=0 number of instruments (always 3 in simulation mode);
  *  -1  buffer null or size below 4;  -2  work area not available;
  *  -3  text longer than size (buffer all zeros);

@@ -1,0 +1,28 @@
+#pragma once
+
+// What each platform's discovery supplies to the rescan.
+
+#include <string>
+#include <vector>
+
+#include "transport/serial_layer.h"
+
+namespace tarno {
+
+// One present serial port: the instance ID of the USB device behind it (in
+// the form USB\VID_xxxx&PID_yyyy\serial; empty when there is none) and its
+// port name.
+struct found_port {
+    std::string instance_id;
+    std::string port_name;
+};
+
+// Appends one DEVICE_USB entry per connected USB device that is not a hub, in
+// tree order.
+void usb_tree_walk(std::vector<device_entry>& scanList);
+// The present serial ports, in enumeration order.
+std::vector<found_port> enumerate_serial_ports();
+// Appends one DEVICE_HID entry per HID device that can be opened.
+void hid_pass(std::vector<device_entry>& scanList);
+
+}  // namespace tarno

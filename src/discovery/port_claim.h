@@ -1,0 +1,22 @@
+#pragma once
+
+// Tying a serial port to the USB device behind it.
+
+#include <string_view>
+#include <vector>
+
+#include "transport/serial_layer.h"
+
+namespace tarno {
+
+// The position in scanList of the USB entry that the instance ID names, or
+// -1: the first entry not yet claimed by a port whose vid and pid equal the
+// ID's and whose serial is empty or equals the ID's serial text.
+int usb_entry_of(const std::vector<device_entry>& scanList, std::string_view instanceId);
+
+// The port claims its USB entry (which becomes DEVICE_COM and takes the port
+// name), or is appended as a bare DEVICE_COM entry. An empty port name adds
+// nothing.
+void claim_port(std::vector<device_entry>& scanList, std::string_view instanceId, std::string_view portName);
+
+}  // namespace tarno

@@ -1,0 +1,192 @@
+#include "transport/serial_layer.h"
+
+#include <algorithm>
+#include <string>
+
+#include "discovery/device_rescan.h"
+
+namespace tarno {
+namespace {
+
+struct SerialLayerState {
+    std::mutex lock;
+    std::vector<device_entry> table;
+    int32_t nextPortNumber = 0;
+    serial_line_settings settings;
+};
+
+SerialLayerState& state() {
+    static SerialLayerState instance;
+    return instance;
+}
+
+// Finds the open port behind a number, for I/O outside the table lock.
+// 0 with port set; -1 unknown number; -3 not open.
+int32_t acquire(int32_t portNumber, std::shared_ptr<SerialPort>& port) {
+    std::lock_guard<std::mutex> lock(device_table_lock());
+    const int32_t position = find_port(portNumber);
+    if (position < 0) return -1;
+    const device_entry& entry = device_table()[static_cast<size_t>(position)];
+    if (!entry.is_open || !entry.os_handle) return -3;
+    port = entry.os_handle;
+    return 0;
+}
+
+// Looks text up among the serial ports: the entry's port number and name, or
+// false when none matches. A port already open here counts as busy.
+bool lookUp(const char* text, int32_t& portNumber, std::string& portName, bool& busy) {
+    std::lock_guard<std::mutex> lock(device_table_lock());
+    const int32_t position = find_by_serial(text, DEVICE_COM);
+    if (position < 0) return false;
+    const device_entry& entry = device_table()[static_cast<size_t>(position)];
+    portNumber = entry.port_number;
+    portName = entry.port_name;
+    busy = entry.is_open != 0;
+    return true;
+}
+
+}  // namespace
+
+std::mutex& device_table_lock() {
+    return state().lock;
+}
+std::vector<device_entry>& device_table() {
+    return state().table;
+}
+int32_t& next_port_number() {
+    return state().nextPortNumber;
+}
+serial_line_settings& port_settings() {
+    return state().settings;
+}
+
+std::vector<device_entry> device_table_snapshot() {
+    std::lock_guard<std::mutex> lock(device_table_lock());
+    std::vector<device_entry> copy = device_table();
+    for (device_entry& entry : copy) entry.os_handle.reset();
+    return copy;
+}
+
+int32_t find_port(int32_t portNumber) {
+    if (portNumber < 0 || portNumber >= next_port_number()) return -2;
+    const std::vector<device_entry>& table = device_table();
+    for (size_t position = 0; position < table.size(); ++position) {
+        if (table[position].port_number == portNumber) return static_cast<int32_t>(position);
+    }
+    return -1;
+}
+
+int32_t find_by_serial(const char* text, int32_t kind) {
+    const std::vector<device_entry>& table = device_table();
+    auto first = [&](auto field) -> int32_t {
+        for (size_t position = 0; position < table.size(); ++position) {
+            const device_entry& entry = table[position];
+            if (entry.kind == kind && std::strcmp(field(entry), text) == 0)
+                return static_cast<int32_t>(position);
+        }
+        return -1;
+    };
+    const int32_t bySerial = first([](const device_entry& entry) { return entry.serial; });
+    return bySerial >= 0 ? bySerial : first([](const device_entry& entry) { return entry.port_name; });
+}
+
+bool configure_port(SerialPort& port, const serial_line_settings& settings) {
+    return port.configure(settings);
+}
+
+int32_t port_open(const char* text, uint32_t baudRate, int32_t) {
+    if (text == nullptr || *text == '\0') return -2;
+    int32_t portNumber = -1;
+    std::string portName;
+    bool busy = false;
+    if (!lookUp(text, portNumber, portName, busy)) {
+        device_rescan();
+        if (!lookUp(text, portNumber, portName, busy)) return -2;
+    }
+    if (busy) return -1;
+
+    serial_line_settings settings;
+    {
+        std::lock_guard<std::mutex> lock(device_table_lock());
+        serial_line_settings& shared = port_settings();
+        shared = serial_line_settings{};
+        shared.baud_rate = baudRate;
+        settings = shared;
+    }
+
+    std::shared_ptr<SerialPort> port = openSerialPort(serialDeviceName(portName));
+    if (!port) return -1;
+    if (!configure_port(*port, settings)) {
+        port->close();
+        return -1;
+    }
+    {
+        std::lock_guard<std::mutex> lock(device_table_lock());
+        const int32_t position = find_port(portNumber);
+        // A rescan may have dropped the entry meanwhile.
+        if (position >= 0) {
+            device_entry& entry = device_table()[static_cast<size_t>(position)];
+            if (!entry.is_open) {
+                entry.os_handle = port;
+                entry.is_open = 1;
+                return portNumber;
+            }
+        }
+    }
+    port->close();
+    return -1;
+}
+
+int32_t port_read(int32_t portNumber, char* buffer, int32_t capacity) {
+    std::shared_ptr<SerialPort> port;
+    if (const int32_t refused = acquire(portNumber, port); refused != 0) return refused;
+    const int32_t waiting = port->bytesWaiting();
+    if (waiting < 0) return -4;
+    if (waiting == 0 || buffer == nullptr || capacity <= 0) return 0;
+    const int32_t count = port->read(buffer, std::min(waiting, capacity));
+    return count < 0 ? -4 : count;
+}
+
+int32_t port_write(int32_t portNumber, const char* data, int32_t length) {
+    std::shared_ptr<SerialPort> port;
+    if (const int32_t refused = acquire(portNumber, port); refused != 0) return refused;
+    if (length < 0 || (data == nullptr && length > 0)) return -5;
+    const int32_t written = port->write(data, length, kWriteTimeout);
+    if (written < 0) return -5;
+    return written == length ? length : -4;
+}
+
+int32_t port_purge(int32_t portNumber, int32_t flags) {
+    std::shared_ptr<SerialPort> port;
+    {
+        std::lock_guard<std::mutex> lock(device_table_lock());
+        const int32_t position = find_port(portNumber);
+        if (position < 0) return -2;
+        port = device_table()[static_cast<size_t>(position)].os_handle;
+    }
+    if (port) port->purge((flags & 1) != 0, (flags & 2) != 0);
+    return 0;
+}
+
+int32_t port_close(int32_t portNumber) {
+    std::shared_ptr<SerialPort> port;
+    {
+        std::lock_guard<std::mutex> lock(device_table_lock());
+        const int32_t position = find_port(portNumber);
+        if (position < 0) return -1;
+        device_entry& entry = device_table()[static_cast<size_t>(position)];
+        if (!entry.is_open) return -3;
+        port = std::move(entry.os_handle);
+        entry.os_handle.reset();
+        entry.is_open = 0;
+    }
+    if (port) port->close();
+    return 0;
+}
+
+void port_wait_input(int32_t portNumber, std::chrono::milliseconds timeout) {
+    std::shared_ptr<SerialPort> port;
+    if (acquire(portNumber, port) == 0) port->waitForInput(timeout);
+}
+
+}  // namespace tarno

@@ -1,0 +1,39 @@
+#pragma once
+
+// A handle on an instrument behind a serial port, reached through the serial
+// layer by port number.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+
+#include "core/communicator.h"
+
+namespace tarno {
+
+inline constexpr uint32_t kSerialBaudRate = 115200;
+// How long one read waits for input before it reports "nothing yet", so that
+// an idle handle sleeps instead of spinning.
+inline constexpr std::chrono::milliseconds kSerialReadWait{50};
+
+class uart_communicator : public ICommunicator {
+public:
+    uart_communicator() = default;
+    ~uart_communicator() override;
+
+    // Opens the instrument by serial number or port name and discards what
+    // the driver held. False when the serial layer refused it.
+    bool open(const char* serialNumber);
+
+    int32_t write(const char* data, int32_t length) override;
+    int32_t read(char* buffer, int32_t capacity) override;
+    void close() override;
+
+    // -1 while no port is held.
+    int32_t portNumber() const { return portNumber_.load(); }
+
+private:
+    std::atomic<int32_t> portNumber_{-1};
+};
+
+}  // namespace tarno

@@ -1,0 +1,75 @@
+#include "discovery/port_claim.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tarno {
+namespace {
+
+device_entry usbEntry(const char* vid, const char* pid, const char* serial, int32_t kind = DEVICE_USB) {
+    device_entry entry;
+    entry.kind = kind;
+    setField(entry.vid, vid);
+    setField(entry.pid, pid);
+    setField(entry.serial, serial);
+    return entry;
+}
+
+TEST(PortClaim, FindsTheUsbEntryOfAnInstanceId) {
+    const std::vector<device_entry> scan = {
+        usbEntry("1234", "5678", "A1B2C3", DEVICE_COM),  // claimed already
+        usbEntry("1234", "5678", "OTHER"),
+        usbEntry("1234", "5678", "A1B2C3"),
+        usbEntry("abcd", "ef12", ""),
+    };
+    struct Case {
+        const char* id;
+        int expected;
+    };
+    const Case cases[] = {
+        {"USB\\VID_1234&PID_5678\\A1B2C3", 2},    // claimed entry passed over
+        {"USB\\VID_1234&PID_5678\\a1b2c3", -1},   // serial compared case-sensitively
+        {"USB\\VID_ABCD&PID_EF12\\ANYTHING", 3},  // empty serial matches any
+        {"usb\\vid_abcd&pid_ef12\\x", 3},
+        {"USB\\VID_1234&PID_9999\\A1B2C3", -1},
+        {"ACPI\\PNP0501\\0", -1},
+        {"USB\\VID_1234", -1},
+        {"", -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(usb_entry_of(scan, c.id), c.expected) << c.id;
+}
+
+TEST(PortClaim, UpperCaseIdsAreLowerCasedButLowerCaseIdsTakenAsTheyStand) {
+    // An ID with lower-case "vid" and "pid" anywhere takes the lower-case
+    // markers and the IDs after them unchanged.
+    const std::vector<device_entry> scan = {usbEntry("ABCD", "EF12", ""), usbEntry("abcd", "ef12", "")};
+    EXPECT_EQ(usb_entry_of(scan, "usb\\vid_ABCD&pid_EF12\\s"), 0);
+    EXPECT_EQ(usb_entry_of(scan, "USB\\VID_ABCD&PID_EF12\\s"), 1);
+}
+
+TEST(PortClaim, FirstPortClaimsTheDeviceAndASecondPortStaysBare) {
+    std::vector<device_entry> scan = {usbEntry("abcd", "ef12", "TS0007")};
+    setField(scan[0].product, "TARNO analyser");
+    claim_port(scan, "USB\\VID_ABCD&PID_EF12\\TS0007", "/dev/ttyUSB0");
+    claim_port(scan, "USB\\VID_ABCD&PID_EF12\\TS0007", "/dev/ttyUSB1");
+    claim_port(scan, "", "/dev/ttyS0");
+    claim_port(scan, "USB\\VID_ABCD&PID_EF12\\TS0007", "");
+
+    ASSERT_EQ(scan.size(), 3u);
+    EXPECT_EQ(scan[0].kind, DEVICE_COM);
+    EXPECT_STREQ(scan[0].port_name, "/dev/ttyUSB0");
+    EXPECT_STREQ(scan[0].product, "TARNO analyser");
+    for (size_t i : {1u, 2u}) {
+        EXPECT_EQ(scan[i].kind, DEVICE_COM);
+        EXPECT_STREQ(scan[i].product, "");
+        EXPECT_STREQ(scan[i].vid, "");
+        EXPECT_STREQ(scan[i].serial, "");
+    }
+    EXPECT_STREQ(scan[1].port_name, "/dev/ttyUSB1");
+    EXPECT_STREQ(scan[2].port_name, "/dev/ttyS0");
+}
+
+}  // namespace
+}  // namespace tarno
