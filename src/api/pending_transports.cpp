@@ -5,7 +5,6 @@
 
 namespace tarno {
 
-ICommunicator* openSimulatedHandle() { return nullptr; }
 ICommunicator* openSerialHandle(const char*) { return nullptr; }
 
 }  // namespace tarno
