@@ -140,9 +140,10 @@ void simulator::reply_data_line(std::string_view) {
     const double field21 = measured((draw() % 41) + 19980);
     const double field14 = measured((draw() % 210) / 1000.0 + 1.79);
     const double field22 = measured((draw() % 100) / 10.0 + 15);
-    if (fetch_count.load() == 0) fetch_time_base.store(monotonic_nanoseconds());
+    const int64_t now = monotonic_nanoseconds();
+    if (fetch_count.load() == 0) fetch_time_base.store(now);
     const int32_t count = ++fetch_count;
-    const int64_t milliseconds = (monotonic_nanoseconds() - fetch_time_base.load()) / 1000000;
+    const int64_t milliseconds = (now - fetch_time_base.load()) / 1000000;
     const int32_t settling = on_peak_settled.load() ? 0 : 1;
     push_reply(formatC(
         "a=0,a=%d,a=%d,a=0,a=0,a=0,a=0,a=0,a=0,a=0,a=0,a=0,a=0,a=0,a=%.3f,a=%.3f,a=%.3f,"
