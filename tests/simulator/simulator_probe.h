@@ -82,18 +82,26 @@ public:
     std::string received;
 };
 
-// The comma-separated fields of a reply, each "key=value", as their values.
-inline std::vector<std::string> fieldValues(const std::string& reply) {
-    std::vector<std::string> values;
+// The comma-separated fields of a reply, each "key=value".
+inline std::vector<std::string> fieldsOf(const std::string& reply) {
+    std::vector<std::string> fields;
     size_t start = 0;
     while (true) {
         const size_t comma = reply.find(',', start);
-        const std::string field = reply.substr(start, comma == std::string::npos ? comma : comma - start);
-        const size_t equals = field.find('=');
-        values.push_back(equals == std::string::npos ? field : field.substr(equals + 1));
-        if (comma == std::string::npos) return values;
+        fields.push_back(reply.substr(start, comma == std::string::npos ? comma : comma - start));
+        if (comma == std::string::npos) return fields;
         start = comma + 1;
     }
+}
+
+// Their values: what follows each field's "=".
+inline std::vector<std::string> fieldValues(const std::string& reply) {
+    std::vector<std::string> values;
+    for (const std::string& field : fieldsOf(reply)) {
+        const size_t equals = field.find('=');
+        values.push_back(equals == std::string::npos ? field : field.substr(equals + 1));
+    }
+    return values;
 }
 
 // The texts that "%f" (or "%.3f") gives for base + k / divisor, k from 0 to
