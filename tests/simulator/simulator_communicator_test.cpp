@@ -147,6 +147,13 @@ TEST_F(SimulatorCommunicatorTest, IdleHandleUsesNoMeasurableCpu) {
 
 size_t threadCount() {
 #ifdef __linux__
+    // A sanitizer runtime starts its own helper thread with the first thread
+    // the process creates; make sure it exists before counting.
+    static const bool helpersStarted = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)helpersStarted;
     size_t count = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
     return count;
