@@ -1,0 +1,49 @@
+#pragma once
+
+// Assembles command lines from a byte stream. A line ends with CR LF; a CR or
+// an LF alone is part of the line. A line is handed on as the text before its
+// CR LF, cut at its first zero byte. A line that does not fit the buffer
+// (more than 1022 bytes before its CR LF) is dropped up to its CR LF.
+
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
+
+namespace tarno {
+
+class line_buffer {
+public:
+    static constexpr size_t capacity = 1024;
+
+    // Adds one byte; calls on_line(text) when it completes a line.
+    template <class OnLine>
+    void feed(char byte, OnLine&& on_line) {
+        if (discarding) {
+            if (byte == '\n' && previous == '\r') discarding = false;
+            previous = byte;
+            return;
+        }
+        if (fill == capacity) {
+            discarding = true;
+            previous = bytes[fill - 1];
+            fill = 0;
+            feed(byte, on_line);
+            return;
+        }
+        bytes[fill++] = byte;
+        if (fill >= 2 && byte == '\n' && bytes[fill - 2] == '\r') {
+            const char* end = std::find(bytes, bytes + fill - 2, '\0');
+            const std::string_view line(bytes, static_cast<size_t>(end - bytes));
+            fill = 0;
+            on_line(line);
+        }
+    }
+
+private:
+    char bytes[capacity] = {};
+    size_t fill = 0;
+    bool discarding = false;
+    char previous = 0;
+};
+
+}  // namespace tarno

@@ -1,0 +1,155 @@
+#pragma once
+
+// The simulated instrument behind a simulation handle. Bytes written by the
+// host go into input_queue; answer_loop assembles them into CR LF lines and
+// answers each through respond, which appends at most one reply line to
+// output_queue; read hands those bytes back to the host. Timed procedures run
+// as countdown tasks that the simulator owns: its destructor wakes them and
+// joins them, together with answer_loop, so no thread outlives it.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <mutex>
+#include <random>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "core/semaphore.h"
+
+namespace tarno {
+
+class simulator {
+public:
+    simulator();
+    ~simulator();
+    simulator(const simulator&) = delete;
+    simulator& operator=(const simulator&) = delete;
+
+    // Queues the bytes for answer_loop and returns length. Waits while a line
+    // is being answered (up to the second that follows a data fetch).
+    int32_t write(const char* data, int32_t length);
+    // Moves up to capacity pending reply bytes into buffer (no terminating
+    // zero) and returns how many; 0 at once when none is pending.
+    int32_t read(char* buffer, int32_t capacity);
+
+    // Waits until a reply byte is pending, release_readers has run, or limit
+    // has passed; true when a reply byte is pending.
+    bool wait_for_output(std::chrono::milliseconds limit);
+    // Makes every current and later wait_for_output return at once.
+    void release_readers();
+
+    // The prefix test of the command table: matches unless a byte before the
+    // last of the common length differs; the argument is what follows the
+    // byte after the prefix (usually a blank), or empty.
+    static bool match_prefix(std::string_view line, std::string_view prefix, std::string_view& argument);
+
+private:
+    enum class test { exact, contains, prefix };
+    using effect = void (simulator::*)(std::string_view argument);
+    // One row of the command table: how the line is recognised, what it does,
+    // and the fixed reply pushed after the effect (none when the effect
+    // replies itself, or when there is no reply).
+    struct response_row {
+        test kind;
+        std::string_view text;
+        effect action;
+        const char* reply;
+    };
+    static const response_row response_table[];
+
+    struct countdown_task {
+        std::thread thread;
+        std::atomic<bool> finished{false};
+    };
+
+    // Transport side.
+    void answer_loop();
+    void respond(const std::string& line);
+    void push_reply(std::string_view reply);
+    void shut_down();
+
+    // Countdown tasks.
+    void start_task(void (simulator::*task)());
+    void reap_finished_tasks();
+    // Sleeps for an instrument delay (see time_scale.h); false, early, once
+    // the simulator is stopping.
+    bool pause(std::chrono::milliseconds instrument_delay);
+    void count_down(std::atomic<int32_t>& remaining);
+    void warmup_countdown();
+    void qtf_scan_countdown();
+    void peak_sweep_countdown();
+    void start_on_peak();
+    void on_peak_task();
+
+    // Effects of the command table rows.
+    void set_idle(std::string_view);
+    void reply_warmup(std::string_view);
+    void reply_periphery(std::string_view);
+    void reply_data_line(std::string_view);
+    void reply_completion(std::string_view);
+    void stop_measurement(std::string_view);
+    void skip_warmup(std::string_view);
+    void reply_config(std::string_view key);
+    void start_qtf_scan(std::string_view);
+    void start_purge(std::string_view);
+    void start_on_peak_measurement(std::string_view);
+    void start_peak_sweep(std::string_view);
+    void set_network_address(std::string_view argument);
+    void set_network_gateway(std::string_view argument);
+    void set_network_dns(std::string_view argument);
+    void set_network_dhcp(std::string_view argument);
+    void reply_network_address(std::string_view);
+    void reply_network_gateway(std::string_view);
+    void reply_network_dns(std::string_view);
+    void reply_network_dhcp(std::string_view);
+
+    // A uniform draw from 0 to 32767 (answer_loop only).
+    int32_t draw();
+
+    // Transport state. Lock order: input_lock, then output_lock.
+    std::deque<char> input_queue;
+    Semaphore input_ready;
+    std::deque<char> output_queue;
+    std::mutex input_lock;  // also held while a line is answered
+    std::mutex output_lock;
+    std::condition_variable output_ready;  // with output_lock
+    bool readers_released = false;         // under output_lock
+    std::atomic<bool> stop{false};
+    std::mutex stop_lock;
+    std::condition_variable stop_signal;  // with stop_lock; wakes every pause
+
+    // Instrument state; every field may be touched by a countdown task and
+    // by respond at the same time.
+    std::atomic<int32_t> mode{2};  // 0 purge, 1 measuring, 2 idle
+    std::atomic<int32_t> warmup_remaining{15};
+    std::atomic<int32_t> qtf_scan_remaining{10};
+    const int32_t peak_sweep_duration = 10;
+    std::atomic<int32_t> peak_sweep_remaining{10};
+    const int32_t on_peak_duration = 10;
+    std::atomic<int32_t> on_peak_remaining{10};
+    std::atomic<bool> qtf_scan_active{false};
+    std::atomic<bool> on_peak_running{false};
+    std::atomic<bool> peak_sweep_active{false};
+    std::atomic<bool> on_peak_settled{false};
+    std::atomic<bool> on_peak_stop_request{false};
+    // Set while an on-peak task is recorded for "MEASure:STOP" to end; the
+    // task itself is owned with the others in tasks.
+    std::atomic<bool> on_peak_thread{false};
+    // Makes starting the on-peak task and its end one step each, so that a
+    // restart never falls between the task's last count and its end.
+    std::mutex on_peak_lock;
+    std::atomic<int32_t> fetch_count{0};
+    std::atomic<int64_t> fetch_time_base{0};
+    std::minstd_rand random;
+
+    std::mutex tasks_lock;
+    std::list<countdown_task> tasks;
+    std::thread answer_thread;
+};
+
+}  // namespace tarno

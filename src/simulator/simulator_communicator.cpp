@@ -1,0 +1,33 @@
+#include "simulator/simulator_communicator.h"
+
+#include "api/handle_factories.h"
+
+namespace tarno {
+
+// The engine's threads end first; then the simulator member stops and joins
+// its own threads.
+simulator_communicator::~simulator_communicator() {
+    shutDown();
+}
+
+int32_t simulator_communicator::write(const char* data, int32_t length) {
+    return instrument.write(data, length);
+}
+
+int32_t simulator_communicator::read(char* buffer, int32_t capacity) {
+    instrument.wait_for_output(read_wait);
+    return instrument.read(buffer, capacity);
+}
+
+void simulator_communicator::close() {
+    ICommunicator::close();
+    instrument.release_readers();
+}
+
+ICommunicator* openSimulatedHandle() {
+    auto* communicator = new simulator_communicator();
+    communicator->startReader();
+    return communicator;
+}
+
+}  // namespace tarno
