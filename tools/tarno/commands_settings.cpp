@@ -1,0 +1,104 @@
+// Changing the instrument: network, purge, laser, pump, set points.
+
+#include "commands.h"
+
+namespace tarno_cli {
+
+namespace {
+
+int network(Context& context) {
+    const std::vector<std::string>& args = context.options.arguments;
+    if (args.empty() || args == std::vector<std::string>{"show"}) {
+        char address[TARNO_TEXT_CAPACITY] = {}, gateway[TARNO_TEXT_CAPACITY] = {}, dns[TARNO_TEXT_CAPACITY] = {};
+        int32_t dhcp = 0;
+        context.check(TARNO_GetIPAddress(context.handle(), address), "TARNO_GetIPAddress");
+        context.check(TARNO_GetIPGateway(context.handle(), gateway), "TARNO_GetIPGateway");
+        context.check(TARNO_GetIPDNS(context.handle(), dns), "TARNO_GetIPDNS");
+        context.check(TARNO_GetDHCPStatus(context.handle(), &dhcp), "TARNO_GetDHCPStatus");
+        context.print(Record().text("address", address).text("gateway", gateway).text("dns", dns).integer("dhcp", dhcp));
+        return kExitOk;
+    }
+    if (args != std::vector<std::string>{"set"}) throw UsageError("'network' takes 'show' or 'set'");
+    const auto address = context.options.value("--address");
+    const auto gateway = context.options.value("--gateway");
+    const auto dns = context.options.value("--dns");
+    const auto dhcp = context.options.value("--dhcp");
+    if (!address && !gateway && !dns && !dhcp) {
+        throw UsageError("'network set' needs --address, --gateway, --dns or --dhcp");
+    }
+    if (address) context.check(TARNO_SetIPAddress(context.handle(), address->c_str()), "TARNO_SetIPAddress");
+    if (gateway) context.check(TARNO_SetIPGateway(context.handle(), gateway->c_str()), "TARNO_SetIPGateway");
+    if (dns) context.check(TARNO_SetIPDNS(context.handle(), dns->c_str()), "TARNO_SetIPDNS");
+    if (dhcp) {
+        const auto value = static_cast<int32_t>(parseInteger(*dhcp, "--dhcp"));
+        context.check(TARNO_SetDHCPStatus(context.handle(), value), "TARNO_SetDHCPStatus");
+    }
+    return kExitOk;
+}
+
+int purge(Context& context) {
+    const std::vector<std::string>& args = context.options.arguments;
+    if (args.size() == 1 && args[0] == "stop") {
+        context.check(TARNO_StopPurge(context.handle()), "TARNO_StopPurge");
+        return kExitOk;
+    }
+    if (args.size() == 4 && args[0] == "start") {
+        int32_t values[3];
+        for (int i = 0; i < 3; ++i) values[i] = static_cast<int32_t>(parseInteger(args[i + 1], "purge argument"));
+        context.check(TARNO_StartPurge(context.handle(), values[0], values[1], values[2]), "TARNO_StartPurge");
+        return kExitOk;
+    }
+    throw UsageError("usage: tarno purge start FLOW PRESSURE PUMP | tarno purge stop");
+}
+
+int laser(Context& context) {
+    const std::vector<std::string>& args = context.options.arguments;
+    if (args.size() == 1 && args[0] == "stop") {
+        context.check(TARNO_StopLaser(context.handle()), "TARNO_StopLaser");
+        return kExitOk;
+    }
+    if (args.size() == 2 && args[0] == "start") {
+        const float value = static_cast<float>(parseReal(args[1], "laser value"));
+        context.check(TARNO_StartLaser(context.handle(), value), "TARNO_StartLaser");
+        return kExitOk;
+    }
+    throw UsageError("usage: tarno laser start VALUE | tarno laser stop");
+}
+
+int pump(Context& context) {
+    const long long speed = parseInteger(context.arguments(1)[0], "SPEED");
+    if (speed < 0 || speed > 0xFFFFFFFFLL) throw UsageError("SPEED must be from 0 to 4294967295");
+    context.check(TARNO_SetPumpSpeed(context.handle(), static_cast<uint32_t>(speed)), "TARNO_SetPumpSpeed");
+    return kExitOk;
+}
+
+int pressure(Context& context) {
+    const float value = static_cast<float>(parseReal(context.arguments(1)[0], "PRESSURE"));
+    context.check(TARNO_SetPressure(context.handle(), value), "TARNO_SetPressure");
+    return kExitOk;
+}
+
+int flow(Context& context) {
+    const float value = static_cast<float>(parseReal(context.arguments(1)[0], "FLOW"));
+    context.check(TARNO_SetFlow(context.handle(), value), "TARNO_SetFlow");
+    return kExitOk;
+}
+
+}  // namespace
+
+std::vector<CommandSpec> settingCommands() {
+    return {
+        {"network", "network [show] | network set [--address A] [--gateway G] [--dns D] [--dhcp 0|1]",
+         "show or change the network settings",
+         "  Texts are passed to the instrument unchanged (the instrument may expect\n"
+         "  commas between the numbers, for example --address 192,168,0,5,24).\n",
+         network},
+        {"purge", "purge start FLOW PRESSURE PUMP | purge stop", "start or stop purging", "", purge},
+        {"laser", "laser start VALUE | laser stop", "start or stop the laser", "", laser},
+        {"pump", "pump SPEED", "set the pump speed", "", pump},
+        {"pressure", "pressure VALUE", "set the pressure set point", "", pressure},
+        {"flow", "flow VALUE", "set the flow set point", "", flow},
+    };
+}
+
+}  // namespace tarno_cli

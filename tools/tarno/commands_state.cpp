@@ -1,0 +1,168 @@
+// Reading the instrument: list, info, status, warm-up, configuration,
+// periphery, TEC readings.
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "commands.h"
+#include "progress.h"
+
+namespace tarno_cli {
+
+namespace {
+
+int listInstruments(Context& context) {
+    Library library(context.options.connection.simulate);
+    std::vector<char> buffer(64 * 1024, '\0');
+    const int32_t count = TARNO_list(buffer.data(), static_cast<int32_t>(buffer.size() - 1));
+    if (count < 0) throw CallFailed("TARNO_list", count, {});
+    // "id,vid&pid&product&manufacturer&port&COM,..." in pairs.
+    std::vector<std::string> tokens;
+    const std::string text(buffer.data());
+    for (size_t start = 0; start < text.size();) {
+        size_t comma = text.find(',', start);
+        if (comma == std::string::npos) comma = text.size();
+        tokens.push_back(text.substr(start, comma - start));
+        start = comma + 1;
+    }
+    RecordStream stream(context.options.format);
+    for (size_t i = 0; i + 1 < tokens.size(); i += 2) {
+        std::vector<std::string> parts;
+        for (size_t start = 0; start <= tokens[i + 1].size();) {
+            size_t amp = tokens[i + 1].find('&', start);
+            if (amp == std::string::npos) amp = tokens[i + 1].size();
+            parts.push_back(tokens[i + 1].substr(start, amp - start));
+            start = amp + 1;
+        }
+        parts.resize(6);
+        Record record;
+        record.text("id", tokens[i]).text("vid", parts[0]).text("pid", parts[1]).text("product", parts[2])
+            .text("manufacturer", parts[3]).text("port", parts[4]);
+        stream.print(record);
+    }
+    if (count == 0 && context.options.format == Format::Table) std::fprintf(stderr, "no instrument found\n");
+    return kExitOk;
+}
+
+int info(Context& context) {
+    InfoRecord info;
+    context.check(TARNO_Info(context.handle(), &info), "TARNO_Info");
+    Record record;
+    record.text("serial_number", fixedText(info.serial_number, sizeof info.serial_number))
+        .text("production_string", fixedText(info.production_string, sizeof info.production_string))
+        .text("manufacture_string", fixedText(info.manufacture_string, sizeof info.manufacture_string))
+        .text("firmware_revision", fixedText(info.firmware_revision, sizeof info.firmware_revision))
+        .text("hardware_revision", fixedText(info.hardware_revision, sizeof info.hardware_revision))
+        .text("calibration_date", fixedText(info.calibration_date, sizeof info.calibration_date))
+        .text("connection_status", fixedText(info.connection_status, sizeof info.connection_status))
+        .text("warm_up_status", fixedText(info.warm_up_status, sizeof info.warm_up_status));
+    context.print(record);
+    return kExitOk;
+}
+
+int status(Context& context) {
+    char buffer[TARNO_TEXT_CAPACITY + 1] = {};
+    context.check(TARNO_Status(context.handle(), buffer), "TARNO_Status");
+    context.print(Record().text("status", buffer));
+    return kExitOk;
+}
+
+int warmup(Context& context) {
+    int32_t remaining = 0;
+    context.check(TARNO_WarmUp(context.handle(), &remaining), "TARNO_WarmUp");
+    if (context.options.flag("--wait")) {
+        ProgressBar bar("warming up");
+        const int32_t total = remaining > 0 ? remaining : 1;
+        while (remaining >= 0) {
+            bar.update(1.0 - static_cast<double>(remaining) / total, std::to_string(remaining) + " s left");
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            context.check(TARNO_WarmUp(context.handle(), &remaining), "TARNO_WarmUp");
+        }
+        bar.finish("done");
+    }
+    context.print(Record().integer("warmup_remaining_s", remaining).text("warm", remaining < 0 ? "yes" : "no"));
+    return kExitOk;
+}
+
+int skipWarmup(Context& context) {
+    context.arguments(0);
+    context.check(TARNO_SkipWarmup(context.handle()), "TARNO_SkipWarmup");
+    return kExitOk;
+}
+
+int config(Context& context) {
+    if (context.options.arguments.empty()) throw UsageError("'config' needs at least one KEY");
+    Record record;
+    for (const std::string& key : context.options.arguments) {
+        char value[TARNO_TEXT_CAPACITY] = {};
+        context.check(TARNO_GetConfig(context.handle(), key.c_str(), value), "TARNO_GetConfig");
+        record.text(key, value);
+    }
+    context.print(record);
+    return kExitOk;
+}
+
+int periphery(Context& context) {
+    PeripheryRecord p;
+    context.check(TARNO_Periphery(context.handle(), &p), "TARNO_Periphery");
+    Record record;
+    record.text("State", fixedText(p.State, sizeof p.State))
+        .integer("counter_sweep", p.counter_sweep)
+        .integer("timestamp", p.timestamp)
+        .real("setpoint_f", p.setpoint_f)
+        .real("P_Pr_CTL", p.P_Pr_CTL)
+        .real("S_Flow_CTL", p.S_Flow_CTL)
+        .real("T_Flow_CTL", p.T_Flow_CTL)
+        .real("T_Laser_TEC", p.T_Laser_TEC)
+        .real("I_laser_TEC", p.I_laser_TEC)
+        .real("T_Tube_TEC", p.T_Tube_TEC)
+        .real("AH_ADM", p.AH_ADM)
+        .real("T_ADM", p.T_ADM);
+    context.print(record);
+    return kExitOk;
+}
+
+int tec(Context& context) {
+    struct Controller {
+        const char* name;
+        int32_t (*read)(TARNO_HANDLE, float*, float*);
+        const char* function;
+    };
+    static const Controller controllers[] = {{"laser", TARNO_TEC_Laser, "TARNO_TEC_Laser"},
+                                             {"adm", TARNO_TEC_Adm, "TARNO_TEC_Adm"},
+                                             {"tube", TARNO_TEC_Tube, "TARNO_TEC_Tube"}};
+    std::vector<std::string> wanted = context.options.arguments;
+    if (wanted.empty()) wanted = {"laser", "adm", "tube"};
+    Record record;
+    for (const std::string& name : wanted) {
+        const Controller* found = nullptr;
+        for (const Controller& controller : controllers) {
+            if (name == controller.name) found = &controller;
+        }
+        if (!found) throw UsageError("unknown TEC '" + name + "': laser, adm or tube");
+        float first = 0, second = 0;
+        context.check(found->read(context.handle(), &first, &second), found->function);
+        record.real(name + "_1", first).real(name + "_2", second);
+    }
+    context.print(record);
+    return kExitOk;
+}
+
+}  // namespace
+
+std::vector<CommandSpec> stateCommands() {
+    return {
+        {"list", "list", "list the attached instruments", "", listInstruments},
+        {"info", "info", "show the instrument's identity", "", info},
+        {"status", "status", "show the instrument's status text", "", status},
+        {"warmup", "warmup [--wait]", "show the warm-up time left",
+         "  --wait   wait until the warm-up is over, with a progress bar\n", warmup},
+        {"skip-warmup", "skip-warmup", "end the warm-up early", "", skipWarmup},
+        {"config", "config KEY...", "show configuration values", "", config},
+        {"periphery", "periphery", "show the gas path and temperature readings", "", periphery},
+        {"tec", "tec [laser|adm|tube]...", "show TEC readings (all three by default)", "", tec},
+    };
+}
+
+}  // namespace tarno_cli

@@ -1,0 +1,84 @@
+// tarno: the command-line tool for people at the instrument.
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+
+#include "commands.h"
+
+using namespace tarno_cli;
+
+namespace {
+
+constexpr const char* kConnectionHelp =
+    "Connection (one of):\n"
+    "  --simulate             an in-process simulated instrument\n"
+    "  --host HOST --port N   an instrument on the network\n"
+    "  --serial SERIAL        an instrument on a serial line, by serial number or port name\n"
+    "Output:\n"
+    "  --format table|csv|json  (default table)\n";
+
+void printUsage(std::FILE* out) {
+    std::fprintf(out, "usage: tarno [connection] COMMAND [arguments]\n\nCommands:\n");
+    for (const CommandSpec& command : commandTable()) {
+        std::fprintf(out, "  %-12s %s\n", command.name, command.summary);
+    }
+    std::fprintf(out, "\n%s\n'tarno COMMAND --help' describes one command.\n", kConnectionHelp);
+}
+
+void printCommandHelp(const CommandSpec& command) {
+    std::printf("usage: tarno [connection] %s\n\n%s.\n%s\n%s", command.usage, command.summary, command.details,
+                kConnectionHelp);
+}
+
+const CommandSpec* findCommand(const std::string& name) {
+    for (const CommandSpec& command : commandTable()) {
+        if (name == command.name) return &command;
+    }
+    return nullptr;
+}
+
+void reportFailure(const CallFailed& failure) {
+    std::fprintf(stderr, "tarno: %s\n", failure.what());
+    for (const std::string& text : failure.texts) {
+        std::fprintf(stderr, "  instrument: %s\n", text.empty() ? "(no reply within the time-out)" : text.c_str());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "C");
+    try {
+        const Options options = parseOptions(argc, argv);
+        if (options.command.empty()) {
+            printUsage(options.help ? stdout : stderr);
+            return options.help ? kExitOk : kExitUsage;
+        }
+        const CommandSpec* command = findCommand(options.command);
+        if (!command) throw UsageError("unknown command '" + options.command + "'");
+        if (options.help) {
+            printCommandHelp(*command);
+            return kExitOk;
+        }
+        if (std::strcmp(command->name, "list") == 0) {
+            Context context(options);
+            return command->run(context);
+        }
+        Library library(options.connection.simulate);
+        Context context(options);
+        return command->run(context);
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "tarno: %s\n(see tarno --help)\n", error.what());
+        return kExitUsage;
+    } catch (const OpenFailed& error) {
+        std::fprintf(stderr, "tarno: %s\n", error.what());
+        return kExitOpenFailed;
+    } catch (const CallFailed& failure) {
+        reportFailure(failure);
+        return kExitCallFailed;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tarno: %s\n", error.what());
+        return kExitCallFailed;
+    }
+}

@@ -1,0 +1,102 @@
+#include "options.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+namespace tarno_cli {
+
+namespace {
+
+// Options of commands: true when the option takes a value.
+const std::map<std::string, bool> kCommandOptions = {
+    {"-n", true},          {"--wait", false},       {"--skip-warmup", false}, {"--address", true},
+    {"--gateway", true},   {"--dns", true},         {"--dhcp", true},         {"--qtf-params", true},
+    {"--sweep-params", true}, {"--onpeak-params", true},
+};
+
+}  // namespace
+
+bool Options::flag(const std::string& name) const {
+    return std::find(flags.begin(), flags.end(), name) != flags.end();
+}
+
+std::optional<std::string> Options::value(const std::string& name) const {
+    auto found = values.find(name);
+    if (found == values.end()) return std::nullopt;
+    return found->second;
+}
+
+long long parseInteger(const std::string& text, const std::string& what) {
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno == ERANGE) throw UsageError(what + " must be an integer: " + text);
+    return value;
+}
+
+double parseReal(const std::string& text, const std::string& what) {
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || errno == ERANGE) throw UsageError(what + " must be a number: " + text);
+    return value;
+}
+
+std::vector<double> parseList(const std::string& text, size_t count, const std::string& what) {
+    std::vector<double> numbers;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t comma = text.find(',', start);
+        if (comma == std::string::npos) comma = text.size();
+        numbers.push_back(parseReal(text.substr(start, comma - start), what));
+        start = comma + 1;
+    }
+    if (numbers.size() != count) {
+        throw UsageError(what + " takes " + std::to_string(count) + " comma-separated numbers");
+    }
+    return numbers;
+}
+
+Options parseOptions(int argc, char** argv) {
+    Options options;
+    auto needValue = [&](int& i, const std::string& name) -> std::string {
+        if (i + 1 >= argc) throw UsageError(name + " needs a value");
+        return argv[++i];
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--simulate") {
+            options.connection.simulate = true;
+        } else if (arg == "--host") {
+            options.connection.host = needValue(i, arg);
+        } else if (arg == "--port") {
+            options.connection.port = static_cast<int>(parseInteger(needValue(i, arg), "--port"));
+        } else if (arg == "--serial") {
+            options.connection.serial = needValue(i, arg);
+        } else if (arg == "--format") {
+            const std::string format = needValue(i, arg);
+            if (format == "table") options.format = Format::Table;
+            else if (format == "csv") options.format = Format::Csv;
+            else if (format == "json") options.format = Format::Json;
+            else throw UsageError("--format must be table, csv or json");
+        } else if (auto known = kCommandOptions.find(arg); known != kCommandOptions.end()) {
+            if (known->second) options.values[arg] = needValue(i, arg);
+            else options.flags.push_back(arg);
+        } else if (arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9')) {
+            throw UsageError("unknown option " + arg);
+        } else if (options.command.empty()) {
+            options.command = arg;
+        } else {
+            options.arguments.push_back(arg);
+        }
+    }
+    if (!options.connection.host.empty() && options.connection.port == 0) {
+        throw UsageError("--host needs --port");
+    }
+    return options;
+}
+
+}  // namespace tarno_cli

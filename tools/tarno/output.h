@@ -1,0 +1,51 @@
+#pragma once
+
+// What the tool prints: records as name/value pairs, rendered as a readable
+// table, as CSV or as JSON.
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tarno_cli {
+
+enum class Format { Table, Csv, Json };
+
+// One record: fields in order; numeric fields are written unquoted in JSON.
+struct Record {
+    struct Field {
+        std::string name;
+        std::string value;
+        bool numeric;
+    };
+    std::vector<Field> fields;
+
+    Record& text(std::string name, std::string value);
+    Record& number(std::string name, std::string value);
+    Record& integer(std::string name, long long value);
+    Record& real(std::string name, double value);
+};
+
+// Prints one record: a two-column table, "name,value" CSV lines, or one JSON
+// object.
+void printRecord(const Record& record, Format format, std::FILE* out = stdout);
+
+// Prints records one by one as they arrive: a table with a header row (column
+// widths from the first record), CSV with a header line, or JSON Lines.
+class RecordStream {
+public:
+    RecordStream(Format format, std::FILE* out = stdout) : format_(format), out_(out) {}
+    void print(const Record& record);
+
+private:
+    Format format_;
+    std::FILE* out_;
+    std::vector<size_t> widths_;
+    bool started_ = false;
+};
+
+std::string jsonQuoted(const std::string& text);
+std::string csvQuoted(const std::string& text);
+
+}  // namespace tarno_cli

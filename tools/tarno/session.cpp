@@ -1,0 +1,59 @@
+#include "session.h"
+
+namespace tarno_cli {
+
+namespace {
+
+std::vector<std::string> drainFailureTexts(TARNO_HANDLE handle) {
+    std::vector<std::string> texts;
+    char buffer[4096];
+    int32_t status;
+    while ((status = TARNO_GetError(handle, buffer, sizeof buffer)) != -1) {
+        texts.push_back(status == 0 ? std::string(buffer) : std::string("(failure text too long to show)"));
+    }
+    return texts;
+}
+
+}  // namespace
+
+CallFailed::CallFailed(const std::string& function, int32_t code, std::vector<std::string> failureTexts)
+    : std::runtime_error(function + " failed with " + std::to_string(code) + ": " + explainResult(code)),
+      result(code),
+      texts(std::move(failureTexts)) {}
+
+const char* explainResult(int32_t result) {
+    switch (result) {
+        case RESULT_OK: return "success";
+        case RESULT_FAILED: return "the exchange failed (not sent, or no reply in time)";
+        case RESULT_REJECTED: return "the instrument's reply was refused";
+        case RESULT_NOT_QUEUED: return "the handle is closing; nothing was sent";
+        default: return "unknown result code";
+    }
+}
+
+Session::Session(const Connection& connection) {
+    if (connection.simulate) {
+        handle_ = TARNO_open_socket("simulated", 0);
+    } else if (!connection.host.empty()) {
+        handle_ = TARNO_open_socket(connection.host.c_str(), connection.port);
+        if (!handle_) {
+            throw OpenFailed("cannot connect to " + connection.host + ":" + std::to_string(connection.port));
+        }
+    } else if (!connection.serial.empty()) {
+        handle_ = TARNO_open_sn(connection.serial.c_str());
+        if (!handle_) throw OpenFailed("no instrument " + connection.serial + " can be opened (see 'tarno list')");
+    } else {
+        throw UsageError("choose an instrument: --simulate, --host HOST --port PORT, or --serial SERIAL");
+    }
+    if (!handle_) throw OpenFailed("cannot open the simulated instrument");
+}
+
+Session::~Session() {
+    if (handle_) TARNO_close_handle(handle_);
+}
+
+void Session::check(int32_t result, const char* function) const {
+    if (result != RESULT_OK) throw CallFailed(function, result, drainFailureTexts(handle_));
+}
+
+}  // namespace tarno_cli
