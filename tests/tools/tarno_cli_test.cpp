@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <sstream>
 
@@ -93,7 +95,9 @@ TEST(TarnoCli, EveryCommandHasHelp) {
         else if (line.empty()) inCommands = false;
         else if (inCommands) commands.push_back(line.substr(2, line.find(' ', 2) - 2));
     }
-    EXPECT_GE(commands.size(), 18u);
+    EXPECT_EQ(commands, (std::vector<std::string>{"list", "info", "status", "warmup", "skip-warmup", "config",
+                                                  "periphery", "tec", "network", "purge", "laser", "pump",
+                                                  "pressure", "flow", "fetch", "measure"}));
     for (const std::string& command : commands) {
         const ProcessResult help = tarno({command, "--help"});
         EXPECT_EQ(help.exitStatus, 0) << command;
@@ -122,6 +126,13 @@ TEST(TarnoCli, MeasureRunsTheWholeProcedureAndEndsByItself) {
     ASSERT_EQ(out.size(), 4u) << result.out;
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(out[i].rfind(std::to_string(i) + ",", 0), 0u) << out[i];
     EXPECT_NE(result.err.find("resonance: f_center 12500  FWH 0  Q 2100"), std::string::npos) << result.err;
+}
+
+TEST(TarnoCli, CtrlCEndsTheMeasurementCleanly) {
+    BackgroundProcess measure(TARNO_CLI_PATH, {"--simulate", "measure", "--skip-warmup", "--format", "csv"});
+    EXPECT_EQ(measure.readLine(60s).rfind("counter,", 0), 0u);
+    EXPECT_EQ(measure.readLine(10s).rfind("1,", 0), 0u);
+    EXPECT_EQ(measure.stop(SIGINT, 10s), 0);
 }
 
 }  // namespace

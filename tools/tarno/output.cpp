@@ -92,6 +92,20 @@ void printRecord(const Record& record, Format format, std::FILE* out) {
     std::fflush(out);
 }
 
+static std::string trimmedRight(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+// One table cell: numbers right-aligned, texts left-aligned, in the column's
+// width.
+std::string RecordStream::cell(const Record::Field& field, size_t column, bool header) const {
+    const std::string& text = header ? field.name : field.value;
+    const size_t width = column < widths_.size() ? widths_[column] : 0;
+    const std::string padding(width > text.size() ? width - text.size() : 0, ' ');
+    return (column ? "  " : "") + (field.numeric ? padding + text : text + padding);
+}
+
 void RecordStream::print(const Record& record) {
     switch (format_) {
         case Format::Json:
@@ -118,22 +132,12 @@ void RecordStream::print(const Record& record) {
                 for (const Record::Field& field : record.fields) {
                     widths_.push_back(std::max<size_t>(field.name.size(), std::max<size_t>(field.value.size(), 6)));
                 }
-                for (size_t i = 0; i < record.fields.size(); ++i) {
-                    char cell[256];
-                    std::snprintf(cell, sizeof cell, "%s%*s", i ? "  " : "", static_cast<int>(widths_[i]),
-                                  record.fields[i].name.c_str());
-                    header += cell;
-                }
-                std::fprintf(out_, "%s\n", header.c_str());
+                for (size_t i = 0; i < record.fields.size(); ++i) header += cell(record.fields[i], i, true);
+                std::fprintf(out_, "%s\n", trimmedRight(header).c_str());
             }
             std::string row;
-            for (size_t i = 0; i < record.fields.size(); ++i) {
-                const int width = static_cast<int>(i < widths_.size() ? widths_[i] : 0);
-                char cell[256];
-                std::snprintf(cell, sizeof cell, "%s%*s", i ? "  " : "", width, record.fields[i].value.c_str());
-                row += cell;
-            }
-            std::fprintf(out_, "%s\n", row.c_str());
+            for (size_t i = 0; i < record.fields.size(); ++i) row += cell(record.fields[i], i, false);
+            std::fprintf(out_, "%s\n", trimmedRight(row).c_str());
             break;
         }
     }

@@ -39,6 +39,8 @@ public:
     void print(const Record& record);
 
 private:
+    std::string cell(const Record::Field& field, size_t column, bool header) const;
+
     Format format_;
     std::FILE* out_;
     std::vector<size_t> widths_;
