@@ -65,7 +65,17 @@ void ICommunicator::commandLoop() {
     }
 }
 
-void ICommunicator::process(ICommand* command) {
+void ICommunicator::process(ICommand* command) noexcept {
+    // Everything that can throw (out of memory) runs before the command is
+    // finished, so a failure still finishes it exactly once.
+    try {
+        exchange(command);
+    } catch (...) {
+        command->failTransport(std::string());
+    }
+}
+
+void ICommunicator::exchange(ICommand* command) {
     // The text and the line end go out as two writes.
     auto written = [&](const char* data, size_t length) {
         const int32_t result = write(data, static_cast<int32_t>(length));
@@ -75,7 +85,8 @@ void ICommunicator::process(ICommand* command) {
     if (!written(command->text.data(), command->text.size()) || !written("\r\n", 2)) return;
 
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + replyTimeout_;
+    // Times out once more than replyTimeout_ whole milliseconds have passed.
+    const Clock::time_point deadline = Clock::now() + replyTimeout_ + std::chrono::milliseconds(1);
     std::string reply;
     while (true) {
         if (popReply(reply)) {
@@ -114,7 +125,19 @@ void ICommunicator::queueReply(std::string reply) {
     replyQueued_.notify_one();
 }
 
-void ICommunicator::readLoop() {
+void ICommunicator::readLoop() noexcept {
+    try {
+        assembleReplies();
+    } catch (...) {
+        // Out of memory: the reader ends as on a transport failure.
+        try {
+            queueReply(std::string(kCommunicationError) + std::to_string(kOutOfMemoryCode));
+        } catch (...) {
+        }
+    }
+}
+
+void ICommunicator::assembleReplies() {
     std::string line;
     char block[kReadBlockSize];
     while (!closed_.load()) {

@@ -26,6 +26,9 @@ inline constexpr std::chrono::milliseconds kReplyPollInterval{100};
 inline constexpr int32_t kReadBlockSize = 1024;
 // A partial line that grows beyond this without a line end is dropped.
 inline constexpr size_t kMaxLineBytes = 1024 * 1024;
+// The reader's failure value when it runs out of memory (Winsock's "no buffer
+// space").
+inline constexpr int32_t kOutOfMemoryCode = -10055;
 
 class ICommunicator {
 public:
@@ -69,8 +72,10 @@ protected:
 
 private:
     void commandLoop();
-    void readLoop();
-    void process(ICommand* command);
+    void readLoop() noexcept;
+    void assembleReplies();
+    void process(ICommand* command) noexcept;
+    void exchange(ICommand* command);
     bool popReply(std::string& reply);
     void queueReply(std::string reply);
 

@@ -10,7 +10,15 @@ namespace tarno_sim {
 
 Bridge::Bridge(int socket) : socket_(socket) {
     inbound_ = std::thread([this] { clientToInstrument(); });
-    outbound_ = std::thread([this] { instrumentToClient(); });
+    try {
+        outbound_ = std::thread([this] { instrumentToClient(); });
+    } catch (...) {
+        stopping_.store(true);
+        shutdown(socket_, SHUT_RDWR);
+        inbound_.join();
+        close(socket_);
+        throw;
+    }
 }
 
 Bridge::~Bridge() {

@@ -111,7 +111,13 @@ int main(int argc, char** argv) {
         bridges.remove_if([](const std::unique_ptr<tarno_sim::Bridge>& bridge) { return bridge->finished(); });
         if (fds[0].revents & POLLIN) {
             const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client >= 0) bridges.push_back(std::make_unique<tarno_sim::Bridge>(client));
+            if (client >= 0) {
+                try {
+                    bridges.push_back(std::make_unique<tarno_sim::Bridge>(client));
+                } catch (const std::exception& error) {
+                    std::fprintf(stderr, "tarno-sim: connection refused: %s\n", error.what());
+                }
+            }
         }
     }
     bridges.clear();

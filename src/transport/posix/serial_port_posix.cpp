@@ -115,7 +115,8 @@ public:
         line.c_oflag &= ~static_cast<tcflag_t>(OPOST);
         line.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
         line.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB);
-        line.c_cflag |= size | CREAD;
+        // CLOCAL: no carrier-detect gating, as on Windows ports.
+        line.c_cflag |= size | CREAD | CLOCAL;
         if (settings.parity != 0) line.c_cflag |= PARENB;
         if (settings.parity == 1) line.c_cflag |= PARODD;
         if (settings.stop_bits == 2) line.c_cflag |= CSTOPB;
