@@ -85,13 +85,13 @@ void ICommunicator::process(ICommand* command) noexcept {
     try {
         exchange(command);
     } catch (...) {
+        working_.store(false);
         command->failTransport(std::string());
     }
 }
 
 void ICommunicator::exchange(ICommand* command) {
-    // The text and the line end go out as two writes.
-    // The outcome is in hand: the next caller need not wait behind this one.
+    // Once the outcome is in hand, a new caller need not wait behind this one.
     auto fail = [&](std::string text) {
         working_.store(false);
         command->failTransport(std::move(text));
@@ -101,6 +101,7 @@ void ICommunicator::exchange(ICommand* command) {
         if (result < 0) fail(std::to_string(result));
         return result >= 0;
     };
+    // The text and the line end go out as two writes.
     if (!written(command->text.data(), command->text.size()) || !written("\r\n", 2)) return;
     // The caller may have gone to sleep behind other commands: wake it now,
     // while the reply is on its way, to watch for its outcome, rather than
