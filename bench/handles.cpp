@@ -6,6 +6,7 @@
 
 #include "api/handle_factories.h"
 #include "api/instrument_call.h"
+#include "support/sysfs_fixture.h"
 
 namespace tarno::bench {
 
@@ -17,8 +18,30 @@ TARNO_HANDLE openSimulated() {
     return toHandle(openSimulatedHandle());
 }
 
-TARNO_HANDLE openSerial(const std::string&) {
-    return nullptr;
+struct AttachedPtys::Tree {
+    test::SysfsFixture sys;
+};
+
+AttachedPtys::AttachedPtys(const std::vector<std::string>& ptyPaths) : tree_(std::make_unique<Tree>()) {
+    for (size_t i = 0; i < ptyPaths.size(); ++i) {
+        test::SysfsFixture::UsbDevice device;
+        device.manufacturer = "Mervalin";
+        device.product = "TARNO analyser";
+        device.serial = serialNumber(i);
+        const std::string usbName = "1-" + std::to_string(i + 1);
+        tree_->sys.addUsbDevice(usbName, device);
+        tree_->sys.addUsbTty(usbName, "ttyUSB" + std::to_string(i), ptyPaths[i]);
+    }
+}
+
+AttachedPtys::~AttachedPtys() = default;
+
+std::string AttachedPtys::serialNumber(size_t index) {
+    return "BENCH" + std::to_string(index);
+}
+
+TARNO_HANDLE openSerial(size_t index) {
+    return TARNO_open_sn(AttachedPtys::serialNumber(index).c_str());
 }
 
 std::vector<TARNO_HANDLE> openMany(size_t count, size_t openers,

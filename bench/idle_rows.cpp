@@ -46,8 +46,7 @@ void idleRows(const BenchSetup& setup, Report& report) {
     // A TCP open waits a second for stale input: open them side by side.
     idleRow(setup, report, "TCP", kIdleHandles, [&](size_t) { return openTcp(setup.tcpPort); });
     idleRow(setup, report, "simulated", 1, [](size_t) { return openSimulated(); });
-    idleRow(setup, report, "serial", 1,
-            [&](size_t index) { return openSerial(setup.ptys[kIdlePtys + index]); });
+    idleRow(setup, report, "serial", 1, [&](size_t index) { return openSerial(kIdlePtys + index); });
 }
 
 }  // namespace tarno::bench

@@ -11,6 +11,7 @@
 
 #include "bench_setup.h"
 #include "child_process.h"
+#include "handles.h"
 #include "tarno.h"
 
 using namespace tarno::bench;
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
         Options options = parse(argc, argv);
         ChildProcess peer({options.peer, std::to_string(kPtyCount)});
         readAnnouncements(peer, options.setup);
+        const AttachedPtys attached(options.setup.ptys);
         TARNO_Init(0);
 
         Report report;

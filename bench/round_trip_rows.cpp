@@ -128,7 +128,7 @@ void serialRows(const BenchSetup& setup, Report& report) {
     // Each takes a pseudo-terminal of its own, since a serial port is opened
     // by one user at a time; the peer answers on all of them alike.
     const std::string group = "2 serial round trip (pty)";
-    TARNO_HANDLE handle = openSerial(setup.ptys[kLibraryPty]);
+    TARNO_HANDLE handle = openSerial(kLibraryPty);
     RawLine raw = RawLine::serial(setup.ptys[kRawPty]);
     VisaClient visa(setup.visa, "ASRL" + setup.ptys[kVisaPty] + "::INSTR", "MEASure:IDLE", "OK");
     std::vector<Contender> contenders;

@@ -14,8 +14,8 @@ namespace tarno::bench {
 namespace {
 
 constexpr size_t kThreadCounts[] = {1, 4, 16};
-constexpr size_t kTurns = 3;
-constexpr std::chrono::milliseconds kTurnLength{700};
+constexpr size_t kTurns = 5;
+constexpr std::chrono::milliseconds kTurnLength{500};
 
 struct Tally {
     uint64_t calls = 0;
