@@ -79,6 +79,12 @@ int main(int argc, char** argv) {
         }
         TARNO_Release();
         report.print(std::cout);
+        const size_t shortfalls = report.shortfalls();
+        if (shortfalls == 0) {
+            std::cout << "Every target holds.\n";
+        } else {
+            std::cout << shortfalls << (shortfalls == 1 ? " target does" : " targets do") << " not hold.\n";
+        }
         return 0;
     } catch (const std::exception& error) {
         std::cerr << "tarno_bench: " << error.what() << '\n';
