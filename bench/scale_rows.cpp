@@ -76,7 +76,7 @@ void scaleRows(Report& report, const std::string& kind, size_t openers,
         handles = openMany(kHandles, openers, open);
         const bool allOpened = handles.size() == kHandles;
         closeAll(handles);
-        peakThreads = sampled.peak() - 1 - static_cast<int>(openers);  // without the sampler and openers
+        peakThreads = sampled.peak() - 1;  // without the sampler; the openers have ended by then
         if (!allOpened) return report.missing(group, "open and close", "not every handle opened");
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
