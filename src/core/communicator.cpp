@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/spin_wait.h"
+
 namespace tarno {
 
 namespace {
@@ -15,9 +17,13 @@ bool isCommunicationError(const std::string& text) {
 }  // namespace
 
 // The thread starts in the body, once every member it uses is constructed.
-ICommunicator::ICommunicator() { commandThread_ = std::thread([this] { commandLoop(); }); }
+ICommunicator::ICommunicator() {
+    commandThread_ = std::thread([this] { commandLoop(); });
+}
 
-ICommunicator::~ICommunicator() { shutDown(); }
+ICommunicator::~ICommunicator() {
+    shutDown();
+}
 
 void ICommunicator::shutDown() {
     close();
@@ -30,8 +36,14 @@ void ICommunicator::startReader() {
 }
 
 bool ICommunicator::enqueue(ICommand* command) {
-    std::lock_guard<std::mutex> lock(queueLock_);
+    bool takenAtOnce = false;
+    return enqueue(command, takenAtOnce);
+}
+
+bool ICommunicator::enqueue(ICommand* command, bool& takenAtOnce) {
+    const auto lock = lockBriefly(queueLock_);
     if (closed_.load()) return false;
+    takenAtOnce = commandQueue_.empty() && !working_.load();
     commandQueue_.push_back(command);
     commandSignal_.notify();
     return true;
@@ -53,13 +65,15 @@ void ICommunicator::close() {
 
 void ICommunicator::commandLoop() {
     while (!closed_.load()) {
-        commandSignal_.wait();
+        // Right after a command another often follows: watch for it briefly.
+        commandSignal_.wait(kHotWaitSpin);
         ICommand* command = nullptr;
         {
-            std::lock_guard<std::mutex> lock(queueLock_);
+            const auto lock = lockBriefly(queueLock_);
             if (commandQueue_.empty()) continue;
             command = commandQueue_.front();
             commandQueue_.pop_front();
+            working_.store(true);
         }
         process(command);
     }
@@ -71,27 +85,48 @@ void ICommunicator::process(ICommand* command) noexcept {
     try {
         exchange(command);
     } catch (...) {
+        working_.store(false);
         command->failTransport(std::string());
     }
 }
 
 void ICommunicator::exchange(ICommand* command) {
-    // The text and the line end go out as two writes.
+    // Once the outcome is in hand, a new caller need not wait behind this one.
+    auto fail = [&](std::string text) {
+        working_.store(false);
+        command->failTransport(std::move(text));
+    };
     auto written = [&](const char* data, size_t length) {
         const int32_t result = write(data, static_cast<int32_t>(length));
-        if (result < 0) command->failTransport(std::to_string(result));
+        if (result < 0) fail(std::to_string(result));
         return result >= 0;
     };
+    // The text and the line end go out as two writes.
     if (!written(command->text.data(), command->text.size()) || !written("\r\n", 2)) return;
+    // The caller may have gone to sleep behind other commands: wake it now,
+    // while the reply is on its way, to watch for its outcome, rather than
+    // after the reply, when waking it would hold up the next command.
+    command->done.nudge();
 
     using Clock = std::chrono::steady_clock;
     // Times out once more than replyTimeout_ whole milliseconds have passed.
     const Clock::time_point deadline = Clock::now() + replyTimeout_ + std::chrono::milliseconds(1);
     std::string reply;
+    bool spun = false;
     while (true) {
         if (popReply(reply)) {
+            working_.store(false);
             command->onReply(reply);
             return;
+        }
+        // A prompt instrument answers within microseconds: watch for the reply
+        // once, briefly, before sleeping on it.
+        if (!spun) {
+            spun = true;
+            if (spinUntil([this] { return queuedReplies_.load(std::memory_order_acquire) > 0; },
+                          kHotWaitSpin)) {
+                continue;
+            }
         }
         std::unique_lock<std::mutex> lock(queueLock_);
         // popReply took any transport-error text into reply; the next reply
@@ -104,24 +139,28 @@ void ICommunicator::exchange(ICommand* command) {
             if (replyQueue_.empty() && Clock::now() >= deadline) break;
         }
     }
-    command->failTransport(std::move(reply));
+    fail(std::move(reply));
 }
 
 bool ICommunicator::popReply(std::string& reply) {
     {
-        std::lock_guard<std::mutex> lock(queueLock_);
+        const auto lock = lockBriefly(queueLock_);
         if (replyQueue_.empty()) return false;
         reply = std::move(replyQueue_.front());
         replyQueue_.pop_front();
+        queuedReplies_.fetch_sub(1);
     }
     return !isCommunicationError(reply);
 }
 
 void ICommunicator::queueReply(std::string reply) {
     {
-        std::lock_guard<std::mutex> lock(queueLock_);
+        const auto lock = lockBriefly(queueLock_);
         replyQueue_.push_back(std::move(reply));
     }
+    // Counted once the lock is free again, so that a spinning command thread
+    // that sees the count takes the lock without sleeping on it.
+    queuedReplies_.fetch_add(1, std::memory_order_release);
     replyQueued_.notify_one();
 }
 

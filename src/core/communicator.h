@@ -56,6 +56,10 @@ public:
     // Queues a command; false (nothing queued) once closed. After true the
     // caller waits on command->done and keeps the command alive until then.
     bool enqueue(ICommand* command);
+    // As above; takenAtOnce tells whether the command thread takes the command
+    // up at once, with nothing queued or in progress before it, so that its
+    // reply is likely to come within a round trip.
+    bool enqueue(ICommand* command, bool& takenAtOnce);
 
     // Starts the reader thread once the transport is connected.
     void startReader();
@@ -86,7 +90,13 @@ private:
     Semaphore commandSignal_;
     std::mutex queueLock_;
     std::condition_variable replyQueued_;  // with queueLock_
+    // Replies in replyQueue_, as a hint for a spinning command thread: raised
+    // just after a reply is queued, lowered as it is taken (so it may dip
+    // below zero for a moment).
+    std::atomic<int64_t> queuedReplies_{0};
     std::atomic<bool> closed_{false};
+    // Set while the command thread has a command out and waits for its reply.
+    std::atomic<bool> working_{false};
     std::chrono::milliseconds replyTimeout_ = kReplyTimeout;
 };
 

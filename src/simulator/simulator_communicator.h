@@ -12,8 +12,10 @@ namespace tarno {
 
 class simulator_communicator : public ICommunicator {
 public:
-    // How long read waits for a reply byte before it returns 0.
-    static constexpr std::chrono::milliseconds read_wait{50};
+    // How long read waits for a reply byte before it returns 0. Replies and
+    // close end the wait early, so it can be long: each expiry costs an idle
+    // handle a wake-up.
+    static constexpr std::chrono::milliseconds read_wait{1000};
 
     simulator_communicator() = default;
     ~simulator_communicator() override;

@@ -25,7 +25,9 @@ Socket connectStream(const char* host, int32_t port);
 
 // One send of at most length bytes: the number of bytes the system took, or
 // a negated Winsock error. Never raises a signal when the peer has gone.
-int32_t sendSome(Socket socket, const char* data, int32_t length);
+// moreFollows: the caller sends the rest of the message next, so the system
+// may hold these bytes back briefly to send them together with it.
+int32_t sendSome(Socket socket, const char* data, int32_t length, bool moreFollows = false);
 // One receive of at most capacity bytes: the count, 0 when the peer has
 // closed the connection, or a negated Winsock error.
 int32_t receiveSome(Socket socket, char* buffer, int32_t capacity);

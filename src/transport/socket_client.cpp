@@ -6,9 +6,9 @@ net::Socket socketConnect(const char* host, int32_t port) {
     return net::connectStream(host, port);
 }
 
-int32_t socketSend(net::Socket socket, const char* data, int32_t length) {
-    return sendInChunks(data, length, [socket](const char* chunk, int32_t size) {
-        return net::sendSome(socket, chunk, size);
+int32_t socketSend(net::Socket socket, const char* data, int32_t length, bool moreFollows) {
+    return sendInChunks(data, length, [socket, moreFollows](const char* chunk, int32_t size) {
+        return net::sendSome(socket, chunk, size, moreFollows);
     });
 }
 

@@ -34,8 +34,9 @@ int32_t sendInChunks(const char* data, int32_t length, SendChunk&& sendChunk) {
 
 // The connected socket, or kInvalidSocket (also for a null host).
 net::Socket socketConnect(const char* host, int32_t port);
-// 0 when all bytes were sent, else the negated Winsock error.
-int32_t socketSend(net::Socket socket, const char* data, int32_t length);
+// 0 when all bytes were sent, else the negated Winsock error. moreFollows as
+// for net::sendSome.
+int32_t socketSend(net::Socket socket, const char* data, int32_t length, bool moreFollows = false);
 // One receive: the byte count, kPeerClosed when the peer has closed, or the
 // negated Winsock error.
 int32_t socketReceive(net::Socket socket, char* buffer, int32_t size);

@@ -28,7 +28,11 @@ bool socket_communicator::connect(const char* host, int32_t port) {
 
 int32_t socket_communicator::write(const char* data, int32_t length) {
     if (!connected()) return kNoSocket;
-    return socketSend(socketHandle_, data, length);
+    // The engine writes a command's text and then its line end: the text waits
+    // for the line end, so that the whole line leaves in one segment and the
+    // instrument wakes once for it.
+    const bool lineGoesOn = length > 0 && data != nullptr && data[length - 1] != '\n';
+    return socketSend(socketHandle_, data, length, lineGoesOn);
 }
 
 // The receive time-out is kept here as well as on the socket: a receive that

@@ -13,8 +13,10 @@ namespace tarno {
 
 inline constexpr uint32_t kSerialBaudRate = 115200;
 // How long one read waits for input before it reports "nothing yet", so that
-// an idle handle sleeps instead of spinning.
-inline constexpr std::chrono::milliseconds kSerialReadWait{50};
+// an idle handle sleeps instead of spinning. Input, a hang-up and closing the
+// port all end the wait early, so it can be long: each expiry costs an idle
+// handle a wake-up.
+inline constexpr std::chrono::milliseconds kSerialReadWait{1000};
 
 class uart_communicator : public ICommunicator {
 public:

@@ -103,11 +103,17 @@ Socket connectStream(const char* host, int32_t port) {
     return kInvalidSocket;
 }
 
-int32_t sendSome(Socket socket, const char* data, int32_t length) {
+int32_t sendSome(Socket socket, const char* data, int32_t length, bool moreFollows) {
     const int fd = toDescriptor(socket);
     if (fd < 0) return -wsa::kNotSocket;
+    int flags = kSendFlags;
+#ifdef MSG_MORE
+    if (moreFollows) flags |= MSG_MORE;
+#else
+    (void)moreFollows;
+#endif
     while (true) {
-        const ssize_t sent = ::send(fd, data, static_cast<size_t>(length), kSendFlags);
+        const ssize_t sent = ::send(fd, data, static_cast<size_t>(length), flags);
         if (sent >= 0) return static_cast<int32_t>(sent);
         if (errno != EINTR) return lastError();
     }

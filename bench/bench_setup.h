@@ -1,0 +1,41 @@
+#pragma once
+
+// What every group of rows is given: where the peer listens, its
+// pseudo-terminals, the VISA client, and how long to measure.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "report.h"
+#include "visa_client.h"
+
+namespace tarno::bench {
+
+struct BenchSetup {
+    uint16_t tcpPort = 0;
+    std::vector<std::string> ptys;  // slave paths of the peer's pseudo-terminals
+    VisaSetup visa;
+    double effort = 1.0;  // scales sample counts and measuring times
+
+    size_t scaled(size_t count) const {
+        const double value = static_cast<double>(count) * effort;
+        return value < 1 ? 1 : static_cast<size_t>(value);
+    }
+};
+
+// The pseudo-terminals the rows use.
+inline constexpr size_t kLibraryPty = 0;
+inline constexpr size_t kRawPty = 1;
+inline constexpr size_t kVisaPty = 2;
+inline constexpr size_t kIdlePtys = 3;  // the next kIdleHandles
+inline constexpr size_t kIdleHandles = 10;
+inline constexpr size_t kPtyCount = kIdlePtys + kIdleHandles;
+
+void roundTripRows(const BenchSetup& setup, Report& report);
+void throughputRows(const BenchSetup& setup, Report& report);
+void idleRows(const BenchSetup& setup, Report& report);
+void scaleRows(const BenchSetup& setup, Report& report);
+
+}  // namespace tarno::bench

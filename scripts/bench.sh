@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release) and prints one table: the library beside a
+# bare socket or pseudo-terminal and beside a Python VISA client, all talking
+# to the same minimal instrument, plus throughput, idle cost and scale.
+# Arguments go to the harness (for example --effort 0.3 for a quick look).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+# The VISA client: pyvisa with the pure-Python backend, pyserial for its
+# serial resources.
+packages=(python3-pyvisa python3-pyvisa-py python3-serial)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNO_WERROR=ON -DTARNO_BUILD_BENCH=ON >/dev/null
+cmake --build build/bench -j "$(nproc)" --target tarno_bench tarno_bench_peer >/dev/null
+
+model=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')
+echo "Machine: $(nproc) cores, ${model:-unknown CPU}, Linux $(uname -r)"
+./build/bench/bench/tarno_bench --python /usr/bin/python3 "$@"
