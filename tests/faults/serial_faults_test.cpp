@@ -73,7 +73,10 @@ TEST_F(SerialFaultTest, AWriteTheInstrumentDoesNotTakeFailsAfterFiveSecondsAndTh
     // Far more than the line's buffers hold.
     const std::string address(4 << 20, '1');
     auto next = std::async(std::launch::async, [&] {
-        std::this_thread::sleep_for(100ms);  // queued behind the long write
+        // Queued once the long write is under way.
+        const Clock::time_point deadline = Clock::now() + 10s;
+        while (instrument.pty.unreadBytes() < 1024 && Clock::now() < deadline)
+            std::this_thread::sleep_for(5ms);
         return TARNO_Idle(handle);
     });
     const Clock::time_point start = Clock::now();

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -164,20 +166,47 @@ TEST_F(TcpFaultTest, RepliesDrippedOneByteEveryTenMillisecondsAreAssembled) {
     EXPECT_TRUE(takeAllErrors().empty());
 }
 
+// Answers each configuration query with its key, holding the answer to
+// "first" back until released, and counts the answers given.
+class HeldBackAnswers {
+public:
+    PeerScript script() {
+        PeerScript script;
+        script.respond = [this](const std::string& line) {
+            const std::string key = line.substr(kConfigWord.size());
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (key == "first") changed_.wait_for(lock, 5s, [this] { return released_; });
+            ++answered_;
+            changed_.notify_all();
+            return key + "\r\n";
+        };
+        return script;
+    }
+    void release() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    // Waits until count answers have gone out, then lets the reader take the
+    // last one on its own: arriving together with the next reply, both would
+    // frame as one.
+    void waitForAnswers(size_t count) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait_for(lock, 5s, [&] { return answered_ >= count; });
+        lock.unlock();
+        std::this_thread::sleep_for(100ms);
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool released_ = false;
+    size_t answered_ = 0;
+};
+
 TEST_F(TcpFaultTest, ALateReplyIsTakenByTheNextCommand) {
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::promise<void> answered;
-    PeerScript script;
-    script.respond = [released, &answered](const std::string& line) {
-        const std::string key = line.substr(kConfigWord.size());
-        if (key == "first") {
-            released.wait_for(5s);  // holds the answer back
-            answered.set_value();
-        }
-        return key + "\r\n";
-    };
-    LoopbackPeer peer(script);
+    HeldBackAnswers answers;
+    LoopbackPeer peer(answers.script());
     SocketHandle open(peer, 150ms);
     ASSERT_NE(open.handle, nullptr);
     char buffer[TARNO_TEXT_CAPACITY] = "untouched";
@@ -185,15 +214,12 @@ TEST_F(TcpFaultTest, ALateReplyIsTakenByTheNextCommand) {
     EXPECT_EQ(takeAllErrors(), std::vector<std::string>{""});
     EXPECT_STREQ(buffer, "untouched");
 
-    // The late reply goes out now; the next command follows once the reader
-    // has had time to take it on its own (arriving together with the next
-    // reply, both would frame as one).
-    release.set_value();
-    answered.get_future().wait();
-    std::this_thread::sleep_for(100ms);
+    answers.release();
+    answers.waitForAnswers(1);
     fromHandle(open.handle)->setReplyTimeout(2s);
     EXPECT_EQ(TARNO_GetConfig(open.handle, "second", buffer), RESULT_OK);
     EXPECT_STREQ(buffer, "first");
+    answers.waitForAnswers(2);
     EXPECT_EQ(TARNO_GetConfig(open.handle, "third", buffer), RESULT_OK);
     EXPECT_STREQ(buffer, "second");
     EXPECT_TRUE(takeAllErrors().empty());

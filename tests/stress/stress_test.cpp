@@ -1,11 +1,8 @@
 // Stress: many callers on one handle, many handles at once, and many open
 // and close cycles, on simulated, TCP and serial handles. Every caller must
 // get its own replies, in order, and the cycles must leave no thread,
-// descriptor or memory behind.
-//
-// Under ThreadSanitizer, which slows every synchronisation by an order of
-// magnitude, the command and cycle counts are divided by kSlowdown so that
-// each test stays well under a minute on two cores.
+// descriptor or memory behind. The full counts run under every sanitizer
+// (each test takes a few seconds under ThreadSanitizer on two cores).
 
 #include <gtest/gtest.h>
 
@@ -34,11 +31,10 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr size_t kSlowdown = underThreadSanitizer() ? 10 : 1;
 constexpr size_t kCallers = 16;
-constexpr size_t kCommandsPerCaller = 1000 / kSlowdown;
+constexpr size_t kCommandsPerCaller = 1000;
 constexpr size_t kHandlesAtOnce = 50;
-constexpr size_t kCycles = 1000 / kSlowdown;
+constexpr size_t kCycles = 1000;
 // A TCP open waits a second for stale input: these cycles run side by side.
 constexpr size_t kTcpWorkers = 10;
 constexpr size_t kTcpCyclesPerWorker = 10;

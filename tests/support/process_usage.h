@@ -33,19 +33,4 @@ constexpr bool underAddressSanitizer() {
 #endif
 }
 
-// True under ThreadSanitizer, which makes every synchronisation slow.
-constexpr bool underThreadSanitizer() {
-#if defined(__SANITIZE_THREAD__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-    return true;
-#else
-    return false;
-#endif
-#else
-    return false;
-#endif
-}
-
 }  // namespace tarno::test
