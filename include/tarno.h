@@ -28,6 +28,11 @@
  *
  * Numbers are written into command texts and read from replies with a full
  * stop as decimal point, whatever locale the application has set.
+ *
+ * Replies are lines ended by CR LF. Of a line whose end has not come, at most
+ * 1 MiB is kept: beyond that the partial line is dropped, so an instrument
+ * that streams without line ends cannot exhaust the application's memory.
+ * docs/reliability.md lists what the library promises under faults.
  */
 #ifndef TARNO_H
 #define TARNO_H
