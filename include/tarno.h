@@ -28,6 +28,11 @@
  *
  * Numbers are written into command texts and read from replies with a full
  * stop as decimal point, whatever locale the application has set.
+ *
+ * Replies are lines ended by CR LF. Of a line whose end has not come, at most
+ * 1 MiB is kept: beyond that the partial line is dropped, so an instrument
+ * that streams without line ends cannot exhaust the application's memory.
+ * docs/reliability.md lists what the library promises under faults.
  */
 #ifndef TARNO_H
 #define TARNO_H
@@ -115,7 +120,8 @@ TARNO_API TARNO_HANDLE TARNO_CALL TARNO_open_socket(const char* host, int32_t po
 
 /* Closes the handle. Blocks until the command in progress on it has ended (at
  * most about 20 s); callers still queued on it get RESULT_FAILED. Null is
- * ignored. */
+ * ignored. The handle is invalid afterwards: using it or closing it again is
+ * the caller's fault and is not detected (the memory behind it is gone). */
 TARNO_API void TARNO_CALL TARNO_close_handle(TARNO_HANDLE handle);
 
 /* Sets the send and receive time-outs of a TCP handle, in milliseconds (0 =

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the library and runs every test: a plain build, then the suite under
-# AddressSanitizer + UndefinedBehaviorSanitizer, then under ThreadSanitizer.
+# AddressSanitizer + UndefinedBehaviorSanitizer, then under ThreadSanitizer;
+# then fuzzes every fuzz target for a bounded time (scripts/fuzz.sh,
+# FUZZ_SECONDS each, 30 by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -21,3 +23,5 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 # randomisation of recent kernels; run it without randomisation.
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   setarch "$(uname -m)" -R bash -c "$(declare -f run_suite); jobs=$jobs; run_suite tsan -DTARNO_SANITIZE=thread"
+
+bash scripts/fuzz.sh

@@ -44,7 +44,8 @@ struct device_entry {
 template <size_t N>
 void setField(char (&field)[N], std::string_view text) {
     const size_t length = text.size() < N - 1 ? text.size() : N - 1;
-    std::memcpy(field, text.data(), length);
+    // An empty view may have no data at all, which memcpy must not be given.
+    if (length > 0) std::memcpy(field, text.data(), length);
     std::memset(field + length, 0, N - length);
 }
 

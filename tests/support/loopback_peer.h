@@ -38,6 +38,13 @@ struct PeerScript {
     size_t closeAfterLines = 0;
     // Ends connections with a reset (RST) instead of an orderly close.
     bool resetOnClose = false;
+    // Sends each answer one byte at a time, this far apart (0 = at once).
+    std::chrono::milliseconds dripInterval{0};
+    // Before the answer to the first line of each connection, sends this
+    // many bytes of floodByte with no line end, as fast as the other side
+    // takes them.
+    size_t floodBytes = 0;
+    char floodByte = 'x';
 };
 
 class LoopbackPeer {

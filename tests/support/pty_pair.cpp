@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -65,6 +66,13 @@ void PtyInstrument::send(const std::string& bytes) {
 
 void PtyInstrument::pauseReading(bool paused) {
     paused_.store(paused);
+}
+
+size_t PtyInstrument::unreadBytes() {
+    std::lock_guard<std::mutex> lock(writeMutex_);
+    int count = 0;
+    if (master_ < 0 || ::ioctl(master_, FIONREAD, &count) != 0) return 0;
+    return static_cast<size_t>(count);
 }
 
 std::vector<std::string> PtyInstrument::lines() {

@@ -40,6 +40,9 @@ public:
     // back up.
     void pauseReading(bool paused);
 
+    // Bytes the library has written that the instrument has not taken yet.
+    size_t unreadBytes();
+
     // Hangs up: the instrument side goes away, and with it the line.
     void hangUp();
 

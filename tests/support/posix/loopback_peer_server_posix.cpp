@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <stdexcept>
@@ -124,6 +125,7 @@ private:
         }
         if (!sendAll(connection, script.greeting)) return;
         char block[4096];
+        bool flooded = false;
         while (!stopping_.load() && !closeRequested_.load()) {
             const Event event = waitFor(connection);
             if (event == Event::Failed) return;
@@ -132,8 +134,37 @@ private:
             if (count < 0 && errno == EINTR) continue;
             if (count <= 0) return;
             const Answer answer = onReceived(owner_, block, static_cast<size_t>(count));
-            if (!sendAll(connection, answer.reply) || answer.close) return;
+            if (!answer.reply.empty() && !sendAnswer(connection, script, answer.reply, !flooded)) return;
+            flooded = flooded || !answer.reply.empty();
+            if (answer.close) return;
         }
+    }
+
+    // The flood (before the connection's first answer), then the answer
+    // (dripped when the script says so). A stop or close request cuts either
+    // short.
+    bool sendAnswer(int connection, const PeerScript& script, const std::string& reply, bool first) {
+        if (first && script.floodBytes > 0) {
+            const std::string block(64 * 1024, script.floodByte);
+            for (size_t sent = 0; sent < script.floodBytes; sent += block.size()) {
+                if (interrupted(0)) return false;
+                const size_t size = std::min(block.size(), script.floodBytes - sent);
+                if (!sendAll(connection, block.substr(0, size))) return false;
+            }
+        }
+        if (script.dripInterval.count() == 0) return sendAll(connection, reply);
+        for (char byte : reply) {
+            if (!sendAll(connection, std::string(1, byte))) return false;
+            if (interrupted(static_cast<int>(script.dripInterval.count()))) return false;
+        }
+        return true;
+    }
+
+    // Waits up to milliseconds for a stop or close request; true when one came.
+    bool interrupted(int milliseconds) {
+        pollfd wake{wakeRead_, POLLIN, 0};
+        if (::poll(&wake, 1, milliseconds) > 0) return true;
+        return stopping_.load() || closeRequested_.load();
     }
 
     void endConnection(int connection) {

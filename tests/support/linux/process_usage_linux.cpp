@@ -1,0 +1,52 @@
+// Process usage from /proc/self.
+
+#include <dirent.h>
+
+#include <fstream>
+#include <string>
+
+#include "support/process_usage.h"
+
+namespace tarno::test {
+namespace {
+
+// Entries of a folder, without "." and "..".
+size_t entriesIn(const char* path) {
+    DIR* folder = ::opendir(path);
+    if (folder == nullptr) return 0;
+    size_t count = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") ++count;
+    }
+    ::closedir(folder);
+    return count;
+}
+
+// A "VmRSS:   1234 kB" line of /proc/self/status, in bytes.
+size_t statusKilobytes(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word) {
+        if (word == key + ":") {
+            size_t kilobytes = 0;
+            status >> kilobytes;
+            return kilobytes * 1024;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+ProcessUsage processUsage() {
+    ProcessUsage usage;
+    usage.threads = entriesIn("/proc/self/task");
+    // The folder being listed holds a descriptor of its own.
+    usage.descriptors = entriesIn("/proc/self/fd") - 1;
+    usage.residentBytes = statusKilobytes("VmRSS");
+    usage.peakResidentBytes = statusKilobytes("VmHWM");
+    return usage;
+}
+
+}  // namespace tarno::test

@@ -1,0 +1,36 @@
+#pragma once
+
+// What the test process holds right now: threads, open descriptors, memory.
+// Counted before and after a test's work to show that the library leaves
+// nothing behind.
+
+#include <cstddef>
+
+namespace tarno::test {
+
+struct ProcessUsage {
+    size_t threads = 0;
+    size_t descriptors = 0;
+    size_t residentBytes = 0;      // resident set now
+    size_t peakResidentBytes = 0;  // highest resident set so far
+};
+
+ProcessUsage processUsage();
+
+// True when the build runs under AddressSanitizer, whose quarantine keeps
+// freed memory resident, so that resident-set sizes say little.
+constexpr bool underAddressSanitizer() {
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
+}  // namespace tarno::test
