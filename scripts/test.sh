@@ -16,7 +16,7 @@ run_suite() {
   (cd "build/$name" && ctest -j "$((jobs * 2))" --output-on-failure --timeout 300)
 }
 
-run_suite plain
+run_suite plain -DTARNO_BUILD_BENCH=ON  # the benchmarks are built (not run) to keep them compiling
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite asan -DTARNO_SANITIZE=address,undefined
 # ThreadSanitizer cannot map its shadow memory under the high address-space
