@@ -203,12 +203,12 @@ TARNO_API int32_t TARNO_CALL SC_Disconnect(TARNO_SOCKET socket);
 
 /* One data record (TARNO_FetchData). Size 120. */
 typedef struct FetchDataRecord {
-    char state[20];     /* reply field 0 */
-    int32_t counter;    /* field 1 */
-    int64_t timestamp;  /* field 2 */
-    float values[20];   /* fields 3 to 22 */
-    int32_t status;     /* field 23 */
-    int32_t auxStatus;  /* field 25 (field 24 is ignored) */
+    char state[20];    /* reply field 0 */
+    int32_t counter;   /* field 1 */
+    int64_t timestamp; /* field 2 */
+    float values[20];  /* fields 3 to 22 */
+    int32_t status;    /* field 23 */
+    int32_t auxStatus; /* field 25 (field 24 is ignored) */
 } FetchDataRecord;
 
 /* Gas path and temperature controller readings (TARNO_Periphery). Size 64.
@@ -283,22 +283,22 @@ typedef struct OnPeakParams {
 
 /* "MEASure:PEAKsweep %.3f,%.3f,%d,%d,%d,%.3f,%.3f,%.3f,%.3f,%d". Size 40. */
 typedef struct PeakSweepParams {
-    float p1, p2;           /* offsets 0, 4, "%.3f" */
-    int32_t p3, p4, p5;     /* offsets 8 to 16, "%d" */
-    float p6, p7, p8, p9;   /* offsets 20 to 32, "%.3f" */
-    int32_t p10;            /* offset 36, "%d" */
+    float p1, p2;         /* offsets 0, 4, "%.3f" */
+    int32_t p3, p4, p5;   /* offsets 8 to 16, "%d" */
+    float p6, p7, p8, p9; /* offsets 20 to 32, "%.3f" */
+    int32_t p10;          /* offset 36, "%d" */
 } PeakSweepParams;
 
 /* "MEASure:SWEEPlaser %f,%f,%d,%f,%d,%f,%d,%f,%f,%f,%d". Size 44. */
 typedef struct SweepLaserParams {
-    float p1, p2;           /* offsets 0, 4, "%f" */
-    int32_t p3;             /* offset 8, "%d" */
-    float p4;               /* offset 12, "%f" */
-    int32_t p5;             /* offset 16, "%d" */
-    float p6;               /* offset 20, "%f" */
-    int32_t p7;             /* offset 24, "%d" */
-    float p8, p9, p10;      /* offsets 28 to 36, "%f" */
-    int32_t p11;            /* offset 40, "%d" */
+    float p1, p2;      /* offsets 0, 4, "%f" */
+    int32_t p3;        /* offset 8, "%d" */
+    float p4;          /* offset 12, "%f" */
+    int32_t p5;        /* offset 16, "%d" */
+    float p6;          /* offset 20, "%f" */
+    int32_t p7;        /* offset 24, "%d" */
+    float p8, p9, p10; /* offsets 28 to 36, "%f" */
+    int32_t p11;       /* offset 40, "%d" */
 } SweepLaserParams;
 
 /* ------------------------------------------------------------------------ */

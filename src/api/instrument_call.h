@@ -12,8 +12,12 @@
 
 namespace tarno {
 
-inline ICommunicator* fromHandle(TARNO_HANDLE handle) { return reinterpret_cast<ICommunicator*>(handle); }
-inline TARNO_HANDLE toHandle(ICommunicator* communicator) { return reinterpret_cast<TARNO_HANDLE>(communicator); }
+inline ICommunicator* fromHandle(TARNO_HANDLE handle) {
+    return reinterpret_cast<ICommunicator*>(handle);
+}
+inline TARNO_HANDLE toHandle(ICommunicator* communicator) {
+    return reinterpret_cast<TARNO_HANDLE>(communicator);
+}
 
 // Runs body; any exception becomes onFailure, so nothing crosses the C
 // interface.

@@ -4,7 +4,9 @@
 
 namespace tarno {
 
-void ICommand::onReply(const std::string&) noexcept { done.notify(); }
+void ICommand::onReply(const std::string&) noexcept {
+    done.notify();
+}
 
 void ICommand::failTransport(std::string failure) noexcept {
     failureText = std::move(failure);

@@ -7,7 +7,11 @@ namespace {
 std::atomic<bool> simulation{false};
 }
 
-bool simulationMode() { return simulation.load(); }
-void enableSimulationMode() { simulation.store(true); }
+bool simulationMode() {
+    return simulation.load();
+}
+void enableSimulationMode() {
+    simulation.store(true);
+}
 
 }  // namespace tarno

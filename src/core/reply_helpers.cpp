@@ -85,9 +85,13 @@ void copyValue(std::string_view field, char* destination, size_t capacity) {
     std::memcpy(destination, value.data(), value.size());
 }
 
-int32_t toInt(std::string_view text) { return toInteger<int32_t>(text); }
+int32_t toInt(std::string_view text) {
+    return toInteger<int32_t>(text);
+}
 
-int64_t toInt64(std::string_view text) { return toInteger<int64_t>(text); }
+int64_t toInt64(std::string_view text) {
+    return toInteger<int64_t>(text);
+}
 
 float toFloat(std::string_view text) {
     const std::string terminated(text);

@@ -44,8 +44,10 @@ int main(void) {
         float first, second;
         expect(TARNO_FetchData(NULL, &record) == RESULT_FAILED, "TARNO_FetchData(NULL) is RESULT_FAILED");
         expect(TARNO_QTFScan(NULL, &scan) == RESULT_FAILED, "TARNO_QTFScan(NULL) is RESULT_FAILED");
-        expect(TARNO_TEC_Laser(NULL, &first, &second) == RESULT_FAILED, "TARNO_TEC_Laser(NULL) is RESULT_FAILED");
-        expect(TARNO_GetConfig(NULL, "speed", text) == RESULT_FAILED, "TARNO_GetConfig(NULL) is RESULT_FAILED");
+        expect(TARNO_TEC_Laser(NULL, &first, &second) == RESULT_FAILED,
+               "TARNO_TEC_Laser(NULL) is RESULT_FAILED");
+        expect(TARNO_GetConfig(NULL, "speed", text) == RESULT_FAILED,
+               "TARNO_GetConfig(NULL) is RESULT_FAILED");
     }
     expect(TARNO_GetError(NULL, text, (int32_t)sizeof text) == -1, "TARNO_GetError(NULL) is -1");
     expect(text[0] == 'x', "buffer untouched");

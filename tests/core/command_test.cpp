@@ -23,10 +23,13 @@ TEST(NoReturnCommand, AcceptsExactlyOk) {
 }
 
 TEST(SingleBoolReturnCommand, StoresTheIntegerOrRefusesWithComplete) {
-    struct Case { const char* reply; std::optional<int32_t> value; };
-    for (const Case& c : {Case{"1", 1}, Case{"0", 0}, Case{" 7", 7}, Case{"3abc", 3}, Case{"abc", std::nullopt},
-                          Case{"99999999999", std::nullopt}, Case{"ERROR", std::nullopt},
-                          Case{"ERROR 1", std::nullopt}}) {
+    struct Case {
+        const char* reply;
+        std::optional<int32_t> value;
+    };
+    for (const Case& c :
+         {Case{"1", 1}, Case{"0", 0}, Case{" 7", 7}, Case{"3abc", 3}, Case{"abc", std::nullopt},
+          Case{"99999999999", std::nullopt}, Case{"ERROR", std::nullopt}, Case{"ERROR 1", std::nullopt}}) {
         int32_t value = -77;
         SingleBoolReturnCommand command("MEASure:COMPlete?");
         command.output = &value;
@@ -43,7 +46,10 @@ TEST(SingleBoolReturnCommand, StoresTheIntegerOrRefusesWithComplete) {
 }
 
 TEST(SingleStringReturnCommand, CopiesAnyNonErrorReplyThatFits) {
-    struct Case { std::string reply; bool accepted; };
+    struct Case {
+        std::string reply;
+        bool accepted;
+    };
     for (const Case& c : {Case{"ERR", true}, Case{"", true}, Case{"1.2.3.4", true}, Case{"ERROR:x", false},
                           Case{std::string(7, 'a'), true}, Case{std::string(8, 'a'), false}}) {
         char buffer[9];

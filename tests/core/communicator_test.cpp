@@ -46,9 +46,8 @@ TEST_F(CommunicatorTest, SerialisesThreadsAndGivesEachCallerItsOwnReply) {
     transport.startReader();
     std::vector<std::future<Outcome>> callers;
     for (int i = 0; i < 3; ++i) {
-        callers.push_back(std::async(std::launch::async, [&transport, i] {
-            return query(transport, "Q" + std::to_string(i));
-        }));
+        callers.push_back(std::async(std::launch::async,
+                                     [&transport, i] { return query(transport, "Q" + std::to_string(i)); }));
     }
     for (size_t answered = 0; answered < 3; ++answered) {
         ASSERT_TRUE(transport.waitForLines(answered + 1));
@@ -77,9 +76,9 @@ TEST_F(CommunicatorTest, FramesRepliesByTheEndOfEachRead) {
         std::string reply;
     };
     for (const Case& c : {Case{{"O", "K", "\r", "\n"}, "OK"},       // pieces, line end split
-                          Case{{"OK\r\nOK\r\n"}, "OK\r\nOK"},        // two lines in one read
-                          Case{{"\r\n"}, ""},                         // bare line end
-                          Case{{"a\r\nb", "c\r\n"}, "a\r\nbc"}}) {    // line end inside a read
+                          Case{{"OK\r\nOK\r\n"}, "OK\r\nOK"},       // two lines in one read
+                          Case{{"\r\n"}, ""},                       // bare line end
+                          Case{{"a\r\nb", "c\r\n"}, "a\r\nbc"}}) {  // line end inside a read
         ScriptedTransport transport([&](const std::string&) { return c.chunks; });
         transport.startReader();
         const Outcome outcome = query(transport, "Q");
@@ -156,7 +155,8 @@ TEST_F(CommunicatorTest, CloseReleasesEveryQueuedCaller) {
     callers.push_back(std::async(std::launch::async, [transport] { return query(*transport, "FIRST"); }));
     ASSERT_TRUE(transport->waitForLines(1));
     for (int i = 0; i < 3; ++i) {
-        callers.push_back(std::async(std::launch::async, [transport] { return query(*transport, "QUEUED"); }));
+        callers.push_back(
+            std::async(std::launch::async, [transport] { return query(*transport, "QUEUED"); }));
     }
     std::this_thread::sleep_for(50ms);  // let them queue
     delete transport;

@@ -19,7 +19,9 @@ using namespace std::chrono_literals;
 using test::ScriptedTransport;
 using test::takeAllErrors;
 
-TARNO_HANDLE anyHandle() { return reinterpret_cast<TARNO_HANDLE>(0x1); }  // only tested for null
+TARNO_HANDLE anyHandle() {
+    return reinterpret_cast<TARNO_HANDLE>(0x1);
+}  // only tested for null
 
 class LibraryEntryTest : public ::testing::Test {
 protected:

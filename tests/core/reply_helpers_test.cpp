@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -12,7 +12,10 @@ namespace tarno {
 namespace {
 
 TEST(IsErrorReply, LooksOnlyAtTheFirstFiveBytes) {
-    struct Case { const char* reply; bool error; };
+    struct Case {
+        const char* reply;
+        bool error;
+    };
     for (const Case& c : {Case{"ERROR", true}, Case{"ERROR 12", true}, Case{"ERRORS", true},
                           Case{"ERR", false}, Case{"error", false}, Case{" ERROR", false}, Case{"", false}}) {
         EXPECT_EQ(isErrorReply(c.reply), c.error) << c.reply;
@@ -25,7 +28,10 @@ TEST(FailurePrefix, AppendsTheFixedSuffix) {
 
 TEST(SplitFields, YieldsMaximalRunsOfNonDelimiters) {
     using V = std::vector<std::string>;
-    struct Case { const char* text; V fields; };
+    struct Case {
+        const char* text;
+        V fields;
+    };
     for (const Case& c : {Case{"a,,b", V{"a", "b"}}, Case{",", V{}}, Case{"", V{}}, Case{",a,", V{"a"}},
                           Case{"k=1,k=2", V{"k=1", "k=2"}}, Case{"x", V{"x"}}}) {
         EXPECT_EQ(splitFields(c.text, ","), c.fields) << c.text;
@@ -40,7 +46,10 @@ TEST(FieldAt, ThrowsAtOrBeyondTheEnd) {
 }
 
 TEST(ValueOf, TakesTheSecondPiece) {
-    struct Case { const char* field; std::optional<std::string> value; };
+    struct Case {
+        const char* field;
+        std::optional<std::string> value;
+    };
     for (const Case& c : {Case{"k=42", "42"}, Case{"a=b=c", "b"}, Case{"k==5", "5"}, Case{"k", std::nullopt},
                           Case{"k=", std::nullopt}, Case{"=5", std::nullopt}, Case{"k= 42abc", " 42abc"}}) {
         if (c.value) {
@@ -68,13 +77,16 @@ TEST(CopyValue, FillsWithZerosAndRefusesTooLongValues) {
 }
 
 TEST(ToInt, ReadsLeadingDecimalNumber) {
-    struct Case { const char* text; std::optional<int32_t> value; };
-    for (const Case& c : {Case{"1", 1}, Case{" 7", 7}, Case{"3abc", 3}, Case{"-12", -12}, Case{"+5", 5},
-                          Case{"\t\n42", 42}, Case{"2147483647", 2147483647},
-                          Case{"-2147483648", std::numeric_limits<int32_t>::min()},
-                          Case{"2147483648", std::nullopt}, Case{"-2147483649", std::nullopt},
-                          Case{"3000000000", std::nullopt}, Case{"abc", std::nullopt}, Case{"", std::nullopt},
-                          Case{"-", std::nullopt}, Case{" +x", std::nullopt}}) {
+    struct Case {
+        const char* text;
+        std::optional<int32_t> value;
+    };
+    for (const Case& c :
+         {Case{"1", 1}, Case{" 7", 7}, Case{"3abc", 3}, Case{"-12", -12}, Case{"+5", 5}, Case{"\t\n42", 42},
+          Case{"2147483647", 2147483647}, Case{"-2147483648", std::numeric_limits<int32_t>::min()},
+          Case{"2147483648", std::nullopt}, Case{"-2147483649", std::nullopt},
+          Case{"3000000000", std::nullopt}, Case{"abc", std::nullopt}, Case{"", std::nullopt},
+          Case{"-", std::nullopt}, Case{" +x", std::nullopt}}) {
         if (c.value) {
             EXPECT_EQ(toInt(c.text), *c.value) << c.text;
         } else {
@@ -90,10 +102,14 @@ TEST(ToInt64, UsesTheSixtyFourBitRange) {
 }
 
 TEST(ToFloat, BehavesAsStrtof) {
-    struct Case { const char* text; std::optional<float> value; };
-    for (const Case& c : {Case{"1.5", 1.5f}, Case{"1.5e3", 1500.0f}, Case{" -0.25", -0.25f}, Case{"20abc", 20.0f},
-                          Case{"+2", 2.0f}, Case{"0x10", 16.0f}, Case{"abc", std::nullopt}, Case{"", std::nullopt},
-                          Case{"1e39", std::nullopt}, Case{"1e-50", std::nullopt}, Case{".", std::nullopt}}) {
+    struct Case {
+        const char* text;
+        std::optional<float> value;
+    };
+    for (const Case& c :
+         {Case{"1.5", 1.5f}, Case{"1.5e3", 1500.0f}, Case{" -0.25", -0.25f}, Case{"20abc", 20.0f},
+          Case{"+2", 2.0f}, Case{"0x10", 16.0f}, Case{"abc", std::nullopt}, Case{"", std::nullopt},
+          Case{"1e39", std::nullopt}, Case{"1e-50", std::nullopt}, Case{".", std::nullopt}}) {
         if (c.value) {
             EXPECT_EQ(toFloat(c.text), *c.value) << c.text;
         } else {

@@ -7,7 +7,9 @@ namespace tarno::test {
 
 ScriptedTransport::ScriptedTransport(Responder responder) : responder_(std::move(responder)) {}
 
-ScriptedTransport::~ScriptedTransport() { shutDown(); }
+ScriptedTransport::~ScriptedTransport() {
+    shutDown();
+}
 
 int32_t ScriptedTransport::write(const char* data, int32_t length) {
     std::vector<std::string> replies;

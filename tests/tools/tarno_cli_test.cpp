@@ -1,7 +1,6 @@
 // The tarno tool run as a process on the simulated instrument.
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <algorithm>
@@ -35,7 +34,8 @@ TEST(TarnoCli, InfoPrintsATableOfTheInstrumentsIdentity) {
 }
 
 TEST(TarnoCli, FormatsRecordsAsCsvAndJson) {
-    const ProcessResult csv = tarno({"--simulate", "--format", "csv", "config", "laserlimit", "ModulationCoeff"});
+    const ProcessResult csv =
+        tarno({"--simulate", "--format", "csv", "config", "laserlimit", "ModulationCoeff"});
     EXPECT_EQ(csv.exitStatus, 0) << csv.err;
     EXPECT_EQ(csv.out, "name,value\nlaserlimit,200\nModulationCoeff,0.2\n");
 
@@ -71,13 +71,13 @@ TEST(TarnoCli, UsageErrorsExitWithTwo) {
         std::vector<std::string> arguments;
         const char* message;
     };
-    for (const Case& c : {Case{{"--simulate", "bogus"}, "unknown command 'bogus'"},
-                          Case{{"--simulate", "info", "--colour"}, "unknown option --colour"},
-                          Case{{"info"}, "choose an instrument"},
-                          Case{{"--simulate", "pump"}, "'pump' takes 1 argument"},
-                          Case{{"--simulate", "pump", "fast"}, "SPEED must be an integer"},
-                          Case{{"--simulate", "fetch", "--format", "xml"}, "--format must be"},
-                          Case{{"--host", "localhost", "info"}, "--host needs --port"}}) {
+    for (const Case& c :
+         {Case{{"--simulate", "bogus"}, "unknown command 'bogus'"},
+          Case{{"--simulate", "info", "--colour"}, "unknown option --colour"},
+          Case{{"info"}, "choose an instrument"}, Case{{"--simulate", "pump"}, "'pump' takes 1 argument"},
+          Case{{"--simulate", "pump", "fast"}, "SPEED must be an integer"},
+          Case{{"--simulate", "fetch", "--format", "xml"}, "--format must be"},
+          Case{{"--host", "localhost", "info"}, "--host needs --port"}}) {
         const ProcessResult result = tarno(c.arguments);
         EXPECT_EQ(result.exitStatus, 2) << c.message;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
@@ -91,9 +91,12 @@ TEST(TarnoCli, EveryCommandHasHelp) {
     std::vector<std::string> commands;
     bool inCommands = false;
     for (const std::string& line : lines(overview.out)) {
-        if (line == "Commands:") inCommands = true;
-        else if (line.empty()) inCommands = false;
-        else if (inCommands) commands.push_back(line.substr(2, line.find(' ', 2) - 2));
+        if (line == "Commands:")
+            inCommands = true;
+        else if (line.empty())
+            inCommands = false;
+        else if (inCommands)
+            commands.push_back(line.substr(2, line.find(' ', 2) - 2));
     }
     EXPECT_EQ(commands, (std::vector<std::string>{"list", "info", "status", "warmup", "skip-warmup", "config",
                                                   "periphery", "tec", "network", "purge", "laser", "pump",
@@ -115,7 +118,8 @@ TEST(TarnoCli, UnansweredCommandReportsTheFailureText) {
     // The simulated instrument does not answer the status query.
     const ProcessResult result = tarno({"--simulate", "status"});
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_NE(result.err.find("TARNO_Status failed with -1: the exchange failed"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("TARNO_Status failed with -1: the exchange failed"), std::string::npos)
+        << result.err;
     EXPECT_NE(result.err.find("(no reply within the time-out)"), std::string::npos) << result.err;
 }
 

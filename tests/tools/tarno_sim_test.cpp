@@ -2,7 +2,6 @@
 // tool over TCP, and a clean shutdown.
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <algorithm>
@@ -45,14 +44,15 @@ TEST_F(TarnoSimServer, ServesSeveralClientsAtOnceEachWithItsOwnInstrument) {
             FetchDataRecord first, second;
             if (TARNO_Info(handle, &info) != RESULT_OK) outcome += "info failed;";
             if (TARNO_GetConfig(handle, "speed", value) != RESULT_OK) outcome += "config failed;";
-            if (TARNO_FetchData(handle, &first) != RESULT_OK || TARNO_FetchData(handle, &second) != RESULT_OK) {
+            if (TARNO_FetchData(handle, &first) != RESULT_OK ||
+                TARNO_FetchData(handle, &second) != RESULT_OK) {
                 outcome += "fetch failed;";
             }
             TARNO_close_handle(handle);
             // Each connection counts its own fetches from 1.
             std::ostringstream text;
-            text << outcome << std::string(info.serial_number, 6) << "," << value << "," << first.counter << ","
-                 << second.counter;
+            text << outcome << std::string(info.serial_number, 6) << "," << value << "," << first.counter
+                 << "," << second.counter;
             return text.str();
         }));
     }
@@ -60,10 +60,10 @@ TEST_F(TarnoSimServer, ServesSeveralClientsAtOnceEachWithItsOwnInstrument) {
 }
 
 TEST_F(TarnoSimServer, TheToolRunsTheWholeMeasurementOverTcp) {
-    const ProcessResult result =
-        runProcess(TARNO_CLI_PATH,
-                   {"--host", "127.0.0.1", "--port", std::to_string(port_), "measure", "-n", "2", "--format", "csv"},
-                   120s);
+    const ProcessResult result = runProcess(
+        TARNO_CLI_PATH,
+        {"--host", "127.0.0.1", "--port", std::to_string(port_), "measure", "-n", "2", "--format", "csv"},
+        120s);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 3) << result.out;
 }

@@ -50,7 +50,8 @@ void Bridge::instrumentToClient() {
         if (!instrument_.wait_for_output(std::chrono::milliseconds(100))) continue;
         const int32_t count = instrument_.read(buffer, sizeof buffer);
         for (int32_t sent = 0; sent < count;) {
-            const ssize_t result = send(socket_, buffer + sent, static_cast<size_t>(count - sent), MSG_NOSIGNAL);
+            const ssize_t result =
+                send(socket_, buffer + sent, static_cast<size_t>(count - sent), MSG_NOSIGNAL);
             if (result < 0) {
                 if (errno == EINTR) continue;
                 finished_.store(true);

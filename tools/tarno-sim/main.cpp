@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
     int boundPort = 0;
     const int listener = listenOn(address, port, &boundPort);
     if (listener < 0) {
-        std::fprintf(stderr, "tarno-sim: cannot listen on %s:%d: %s\n", address.c_str(), port, std::strerror(errno));
+        std::fprintf(stderr, "tarno-sim: cannot listen on %s:%d: %s\n", address.c_str(), port,
+                     std::strerror(errno));
         return 1;
     }
     std::printf("listening on %s:%d\n", address.c_str(), boundPort);
@@ -108,7 +109,8 @@ int main(int argc, char** argv) {
         const int ready = poll(fds, 2, 1000);
         if (ready < 0 && errno != EINTR) break;
         if (fds[1].revents & POLLIN) break;
-        bridges.remove_if([](const std::unique_ptr<tarno_sim::Bridge>& bridge) { return bridge->finished(); });
+        bridges.remove_if(
+            [](const std::unique_ptr<tarno_sim::Bridge>& bridge) { return bridge->finished(); });
         if (fds[0].revents & POLLIN) {
             const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (client >= 0) {

@@ -17,7 +17,9 @@ using Clock = std::chrono::steady_clock;
 
 std::atomic<bool> interrupted{false};
 
-void onInterrupt(int) { interrupted.store(true); }
+void onInterrupt(int) {
+    interrupted.store(true);
+}
 
 // Ctrl-C and SIGTERM set the interrupted flag while this lives.
 class InterruptScope {
@@ -120,9 +122,10 @@ int measure(Context& context) {
     running = waitForWarmup(context);
 
     if (running) {
-        const QtfScanParams p{static_cast<float>(qtf[0]), static_cast<float>(qtf[1]), static_cast<float>(qtf[2]),
-                              static_cast<float>(qtf[3]), static_cast<float>(qtf[4]), static_cast<float>(qtf[5]),
-                              static_cast<float>(qtf[6]), static_cast<float>(qtf[7]), static_cast<int32_t>(qtf[8])};
+        const QtfScanParams p{
+            static_cast<float>(qtf[0]), static_cast<float>(qtf[1]), static_cast<float>(qtf[2]),
+            static_cast<float>(qtf[3]), static_cast<float>(qtf[4]), static_cast<float>(qtf[5]),
+            static_cast<float>(qtf[6]), static_cast<float>(qtf[7]), static_cast<int32_t>(qtf[8])};
         context.check(TARNO_QTFScan(handle, &p), "TARNO_QTFScan");
         running = waitForCompletion(context, "QTF scan", 10.0);
     }
@@ -131,18 +134,18 @@ int measure(Context& context) {
         context.check(TARNO_QFIT(handle, &fit), "TARNO_QFIT");
         std::fprintf(info, "resonance: f_center %g  FWH %g  Q %g\n", fit.f_center, fit.FWH, fit.Q);
         std::fflush(info);
-        const PeakSweepParams p{static_cast<float>(sweep[0]), static_cast<float>(sweep[1]),
+        const PeakSweepParams p{static_cast<float>(sweep[0]),   static_cast<float>(sweep[1]),
                                 static_cast<int32_t>(sweep[2]), static_cast<int32_t>(sweep[3]),
                                 static_cast<int32_t>(sweep[4]), static_cast<float>(sweep[5]),
-                                static_cast<float>(sweep[6]), static_cast<float>(sweep[7]),
-                                static_cast<float>(sweep[8]), static_cast<int32_t>(sweep[9])};
+                                static_cast<float>(sweep[6]),   static_cast<float>(sweep[7]),
+                                static_cast<float>(sweep[8]),   static_cast<int32_t>(sweep[9])};
         context.check(TARNO_PeakSweep(handle, &p), "TARNO_PeakSweep");
         running = waitForCompletion(context, "peak sweep", 10.0);
     }
     if (running) {
         const OnPeakParams p{static_cast<int32_t>(onPeak[0]), static_cast<float>(onPeak[1]),
-                             static_cast<float>(onPeak[2]), static_cast<int32_t>(onPeak[3]),
-                             static_cast<float>(onPeak[4]), static_cast<int32_t>(onPeak[5]),
+                             static_cast<float>(onPeak[2]),   static_cast<int32_t>(onPeak[3]),
+                             static_cast<float>(onPeak[4]),   static_cast<int32_t>(onPeak[5]),
                              static_cast<int32_t>(onPeak[6]), static_cast<int32_t>(onPeak[7]),
                              static_cast<int32_t>(onPeak[8]), static_cast<float>(onPeak[9])};
         context.check(TARNO_OnPeak(handle, &p), "TARNO_OnPeak");
@@ -164,8 +167,10 @@ int measure(Context& context) {
 
 std::vector<CommandSpec> measurementCommands() {
     return {
-        {"fetch", "fetch [-n COUNT]", "fetch data records", "  -n COUNT   number of records (default 1)\n", fetch},
-        {"measure", "measure [-n COUNT] [--skip-warmup] [--qtf-params L] [--sweep-params L] [--onpeak-params L]",
+        {"fetch", "fetch [-n COUNT]", "fetch data records", "  -n COUNT   number of records (default 1)\n",
+         fetch},
+        {"measure",
+         "measure [-n COUNT] [--skip-warmup] [--qtf-params L] [--sweep-params L] [--onpeak-params L]",
          "run the whole measurement and print each data record",
          "  Waits for the warm-up, runs the QTF scan and shows the fit, runs the peak\n"
          "  sweep, then measures on the peak and prints each data record, for COUNT\n"

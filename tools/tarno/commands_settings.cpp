@@ -9,13 +9,18 @@ namespace {
 int network(Context& context) {
     const std::vector<std::string>& args = context.options.arguments;
     if (args.empty() || args == std::vector<std::string>{"show"}) {
-        char address[TARNO_TEXT_CAPACITY] = {}, gateway[TARNO_TEXT_CAPACITY] = {}, dns[TARNO_TEXT_CAPACITY] = {};
+        char address[TARNO_TEXT_CAPACITY] = {}, gateway[TARNO_TEXT_CAPACITY] = {},
+             dns[TARNO_TEXT_CAPACITY] = {};
         int32_t dhcp = 0;
         context.check(TARNO_GetIPAddress(context.handle(), address), "TARNO_GetIPAddress");
         context.check(TARNO_GetIPGateway(context.handle(), gateway), "TARNO_GetIPGateway");
         context.check(TARNO_GetIPDNS(context.handle(), dns), "TARNO_GetIPDNS");
         context.check(TARNO_GetDHCPStatus(context.handle(), &dhcp), "TARNO_GetDHCPStatus");
-        context.print(Record().text("address", address).text("gateway", gateway).text("dns", dns).integer("dhcp", dhcp));
+        context.print(Record()
+                          .text("address", address)
+                          .text("gateway", gateway)
+                          .text("dns", dns)
+                          .integer("dhcp", dhcp));
         return kExitOk;
     }
     if (args != std::vector<std::string>{"set"}) throw UsageError("'network' takes 'show' or 'set'");
@@ -44,8 +49,10 @@ int purge(Context& context) {
     }
     if (args.size() == 4 && args[0] == "start") {
         int32_t values[3];
-        for (int i = 0; i < 3; ++i) values[i] = static_cast<int32_t>(parseInteger(args[i + 1], "purge argument"));
-        context.check(TARNO_StartPurge(context.handle(), values[0], values[1], values[2]), "TARNO_StartPurge");
+        for (int i = 0; i < 3; ++i)
+            values[i] = static_cast<int32_t>(parseInteger(args[i + 1], "purge argument"));
+        context.check(TARNO_StartPurge(context.handle(), values[0], values[1], values[2]),
+                      "TARNO_StartPurge");
         return kExitOk;
     }
     throw UsageError("usage: tarno purge start FLOW PRESSURE PUMP | tarno purge stop");

@@ -37,8 +37,12 @@ int listInstruments(Context& context) {
         }
         parts.resize(6);
         Record record;
-        record.text("id", tokens[i]).text("vid", parts[0]).text("pid", parts[1]).text("product", parts[2])
-            .text("manufacturer", parts[3]).text("port", parts[4]);
+        record.text("id", tokens[i])
+            .text("vid", parts[0])
+            .text("pid", parts[1])
+            .text("product", parts[2])
+            .text("manufacturer", parts[3])
+            .text("port", parts[4]);
         stream.print(record);
     }
     if (count == 0 && context.options.format == Format::Table) std::fprintf(stderr, "no instrument found\n");
@@ -81,7 +85,8 @@ int warmup(Context& context) {
         }
         bar.finish("done");
     }
-    context.print(Record().integer("warmup_remaining_s", remaining).text("warm", remaining < 0 ? "yes" : "no"));
+    context.print(
+        Record().integer("warmup_remaining_s", remaining).text("warm", remaining < 0 ? "yes" : "no"));
     return kExitOk;
 }
 

@@ -27,8 +27,8 @@ void printUsage(std::FILE* out) {
 }
 
 void printCommandHelp(const CommandSpec& command) {
-    std::printf("usage: tarno [connection] %s\n\n%s.\n%s\n%s", command.usage, command.summary, command.details,
-                kConnectionHelp);
+    std::printf("usage: tarno [connection] %s\n\n%s.\n%s\n%s", command.usage, command.summary,
+                command.details, kConnectionHelp);
 }
 
 const CommandSpec* findCommand(const std::string& name) {
@@ -41,7 +41,8 @@ const CommandSpec* findCommand(const std::string& name) {
 void reportFailure(const CallFailed& failure) {
     std::fprintf(stderr, "tarno: %s\n", failure.what());
     for (const std::string& text : failure.texts) {
-        std::fprintf(stderr, "  instrument: %s\n", text.empty() ? "(no reply within the time-out)" : text.c_str());
+        std::fprintf(stderr, "  instrument: %s\n",
+                     text.empty() ? "(no reply within the time-out)" : text.c_str());
     }
 }
 

@@ -10,9 +10,16 @@ namespace {
 
 // Options of commands: true when the option takes a value.
 const std::map<std::string, bool> kCommandOptions = {
-    {"-n", true},          {"--wait", false},       {"--skip-warmup", false}, {"--address", true},
-    {"--gateway", true},   {"--dns", true},         {"--dhcp", true},         {"--qtf-params", true},
-    {"--sweep-params", true}, {"--onpeak-params", true},
+    {"-n", true},
+    {"--wait", false},
+    {"--skip-warmup", false},
+    {"--address", true},
+    {"--gateway", true},
+    {"--dns", true},
+    {"--dhcp", true},
+    {"--qtf-params", true},
+    {"--sweep-params", true},
+    {"--onpeak-params", true},
 };
 
 }  // namespace
@@ -31,7 +38,8 @@ long long parseInteger(const std::string& text, const std::string& what) {
     char* end = nullptr;
     errno = 0;
     const long long value = std::strtoll(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno == ERANGE) throw UsageError(what + " must be an integer: " + text);
+    if (text.empty() || *end != '\0' || errno == ERANGE)
+        throw UsageError(what + " must be an integer: " + text);
     return value;
 }
 
@@ -39,7 +47,8 @@ double parseReal(const std::string& text, const std::string& what) {
     char* end = nullptr;
     errno = 0;
     const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || errno == ERANGE) throw UsageError(what + " must be a number: " + text);
+    if (text.empty() || *end != '\0' || errno == ERANGE)
+        throw UsageError(what + " must be a number: " + text);
     return value;
 }
 
@@ -78,13 +87,19 @@ Options parseOptions(int argc, char** argv) {
             options.connection.serial = needValue(i, arg);
         } else if (arg == "--format") {
             const std::string format = needValue(i, arg);
-            if (format == "table") options.format = Format::Table;
-            else if (format == "csv") options.format = Format::Csv;
-            else if (format == "json") options.format = Format::Json;
-            else throw UsageError("--format must be table, csv or json");
+            if (format == "table")
+                options.format = Format::Table;
+            else if (format == "csv")
+                options.format = Format::Csv;
+            else if (format == "json")
+                options.format = Format::Json;
+            else
+                throw UsageError("--format must be table, csv or json");
         } else if (auto known = kCommandOptions.find(arg); known != kCommandOptions.end()) {
-            if (known->second) options.values[arg] = needValue(i, arg);
-            else options.flags.push_back(arg);
+            if (known->second)
+                options.values[arg] = needValue(i, arg);
+            else
+                options.flags.push_back(arg);
         } else if (arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9')) {
             throw UsageError("unknown option " + arg);
         } else if (options.command.empty()) {

@@ -16,10 +16,13 @@ Record& Record::number(std::string name, std::string value) {
     return *this;
 }
 
-Record& Record::integer(std::string name, long long value) { return number(std::move(name), std::to_string(value)); }
+Record& Record::integer(std::string name, long long value) {
+    return number(std::move(name), std::to_string(value));
+}
 
 Record& Record::real(std::string name, double value) {
-    if (!std::isfinite(value)) return text(std::move(name), std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf");
+    if (!std::isfinite(value))
+        return text(std::move(name), std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf");
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.6g", value);
     // The tool runs in the C locale, so the decimal point is a full stop.
@@ -30,11 +33,21 @@ std::string jsonQuoted(const std::string& text) {
     std::string quoted = "\"";
     for (unsigned char c : text) {
         switch (c) {
-            case '"': quoted += "\\\""; break;
-            case '\\': quoted += "\\\\"; break;
-            case '\n': quoted += "\\n"; break;
-            case '\r': quoted += "\\r"; break;
-            case '\t': quoted += "\\t"; break;
+            case '"':
+                quoted += "\\\"";
+                break;
+            case '\\':
+                quoted += "\\\\";
+                break;
+            case '\n':
+                quoted += "\\n";
+                break;
+            case '\r':
+                quoted += "\\r";
+                break;
+            case '\t':
+                quoted += "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     char escape[8];
@@ -84,7 +97,8 @@ void printRecord(const Record& record, Format format, std::FILE* out) {
             size_t width = 0;
             for (const Record::Field& field : record.fields) width = std::max(width, field.name.size());
             for (const Record::Field& field : record.fields) {
-                std::fprintf(out, "%-*s  %s\n", static_cast<int>(width), field.name.c_str(), field.value.c_str());
+                std::fprintf(out, "%-*s  %s\n", static_cast<int>(width), field.name.c_str(),
+                             field.value.c_str());
             }
             break;
         }
@@ -130,7 +144,8 @@ void RecordStream::print(const Record& record) {
             if (!started_) {
                 std::string header;
                 for (const Record::Field& field : record.fields) {
-                    widths_.push_back(std::max<size_t>(field.name.size(), std::max<size_t>(field.value.size(), 6)));
+                    widths_.push_back(
+                        std::max<size_t>(field.name.size(), std::max<size_t>(field.value.size(), 6)));
                 }
                 for (size_t i = 0; i < record.fields.size(); ++i) header += cell(record.fields[i], i, true);
                 std::fprintf(out_, "%s\n", trimmedRight(header).c_str());

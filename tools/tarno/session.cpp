@@ -23,11 +23,16 @@ CallFailed::CallFailed(const std::string& function, int32_t code, std::vector<st
 
 const char* explainResult(int32_t result) {
     switch (result) {
-        case RESULT_OK: return "success";
-        case RESULT_FAILED: return "the exchange failed (not sent, or no reply in time)";
-        case RESULT_REJECTED: return "the instrument's reply was refused";
-        case RESULT_NOT_QUEUED: return "the handle is closing; nothing was sent";
-        default: return "unknown result code";
+        case RESULT_OK:
+            return "success";
+        case RESULT_FAILED:
+            return "the exchange failed (not sent, or no reply in time)";
+        case RESULT_REJECTED:
+            return "the instrument's reply was refused";
+        case RESULT_NOT_QUEUED:
+            return "the handle is closing; nothing was sent";
+        default:
+            return "unknown result code";
     }
 }
 
@@ -41,7 +46,8 @@ Session::Session(const Connection& connection) {
         }
     } else if (!connection.serial.empty()) {
         handle_ = TARNO_open_sn(connection.serial.c_str());
-        if (!handle_) throw OpenFailed("no instrument " + connection.serial + " can be opened (see 'tarno list')");
+        if (!handle_)
+            throw OpenFailed("no instrument " + connection.serial + " can be opened (see 'tarno list')");
     } else {
         throw UsageError("choose an instrument: --simulate, --host HOST --port PORT, or --serial SERIAL");
     }

@@ -1,9 +1,10 @@
+#include <locale.h>
+
 #include <cerrno>
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <locale.h>
 #include <stdexcept>
 #include <vector>
 
