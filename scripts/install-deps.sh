@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on a fresh Debian machine.
 set -euo pipefail
-packages=(cmake g++ ninja-build libgtest-dev libgmock-dev locales)
+packages=(cmake g++ ninja-build libgtest-dev libgmock-dev locales clang-format)
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
