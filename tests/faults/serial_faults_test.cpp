@@ -61,7 +61,10 @@ TEST_F(SerialFaultTest, WhenTheOtherEndGoesAwayTheReaderEndsCommandsFailAndClose
 
     auto closing = std::async(std::launch::async, [handle] { TARNO_close_handle(handle); });
     ASSERT_EQ(closing.wait_for(10s), std::future_status::ready);
-    const ProcessUsage after = processUsage();
+    ProcessUsage target = before;
+    target.threads -= 1;      // the instrument's thread is gone
+    target.descriptors -= 2;  // and its two pseudo-terminal ends
+    const ProcessUsage after = settledProcessUsage(target);
     EXPECT_EQ(after.threads, before.threads - 1);          // the instrument's thread is gone
     EXPECT_EQ(after.descriptors, before.descriptors - 2);  // and its two pseudo-terminal ends
 }

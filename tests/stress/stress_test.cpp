@@ -149,7 +149,7 @@ TEST_F(StressTest, FiftySimulatedAndFiftyTcpHandlesOpenAtOnceAllAnswerAndCloseCl
     EXPECT_EQ(results, std::vector<int32_t>(handles.size(), RESULT_OK));
 
     onThreads(handles.size(), [&](size_t i) { TARNO_close_handle(handles[i]); });
-    const ProcessUsage after = processUsage();
+    const ProcessUsage after = settledProcessUsage(before);
     EXPECT_EQ(after.threads, before.threads);
     EXPECT_EQ(after.descriptors, before.descriptors);
     for (const auto& peer : peers) EXPECT_EQ(peer->lines(), std::vector<std::string>{"MEASure:IDLE"});
@@ -171,7 +171,7 @@ void expectCyclesLeaveNothing(size_t cycles, const std::function<TARNO_HANDLE()>
     const ProcessUsage before = processUsage();
     size_t failed = 0;
     for (size_t i = 0; i < cycles; ++i) failed += cycle() ? 0 : 1;
-    const ProcessUsage after = processUsage();
+    const ProcessUsage after = settledProcessUsage(before);
     EXPECT_EQ(failed, 0u);
     EXPECT_EQ(after.threads, before.threads);
     EXPECT_EQ(after.descriptors, before.descriptors);
@@ -210,7 +210,7 @@ TEST_F(StressTest, TcpOpenCloseCyclesSideBySideLeaveNothingBehind) {
     onThreads(kTcpWorkers, [&](size_t worker) {
         for (size_t n = 0; n < kTcpCyclesPerWorker; ++n) failed[worker] += cycle(worker) ? 0 : 1;
     });
-    const ProcessUsage after = processUsage();
+    const ProcessUsage after = settledProcessUsage(before);
     EXPECT_EQ(failed, std::vector<size_t>(kTcpWorkers, 0));
     EXPECT_EQ(after.threads, before.threads);
     EXPECT_EQ(after.descriptors, before.descriptors);

@@ -4,6 +4,7 @@
 // Counted before and after a test's work to show that the library leaves
 // nothing behind.
 
+#include <chrono>
 #include <cstddef>
 
 namespace tarno::test {
@@ -16,6 +17,12 @@ struct ProcessUsage {
 };
 
 ProcessUsage processUsage();
+
+// The usage once threads and descriptors have come down to those of target,
+// or as it stands after within. A thread that has been joined can still be
+// listed by the system for a moment after pthread_join returns.
+ProcessUsage settledProcessUsage(const ProcessUsage& target,
+                                 std::chrono::milliseconds within = std::chrono::seconds(2));
 
 // True when the build runs under AddressSanitizer, whose quarantine keeps
 // freed memory resident, so that resident-set sizes say little.

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "support/process_usage.h"
 
@@ -46,6 +47,17 @@ ProcessUsage processUsage() {
     usage.descriptors = entriesIn("/proc/self/fd") - 1;
     usage.residentBytes = statusKilobytes("VmRSS");
     usage.peakResidentBytes = statusKilobytes("VmHWM");
+    return usage;
+}
+
+ProcessUsage settledProcessUsage(const ProcessUsage& target, std::chrono::milliseconds within) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    ProcessUsage usage = processUsage();
+    while ((usage.threads > target.threads || usage.descriptors > target.descriptors) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        usage = processUsage();
+    }
     return usage;
 }
 
