@@ -21,24 +21,6 @@ void onInterrupt(int) {
     interrupted.store(true);
 }
 
-// Ctrl-C and SIGTERM set the interrupted flag while this lives.
-class InterruptScope {
-public:
-    InterruptScope() {
-        interrupted.store(false);
-        previousInt_ = std::signal(SIGINT, onInterrupt);
-        previousTerm_ = std::signal(SIGTERM, onInterrupt);
-    }
-    ~InterruptScope() {
-        std::signal(SIGINT, previousInt_);
-        std::signal(SIGTERM, previousTerm_);
-    }
-
-private:
-    void (*previousInt_)(int);
-    void (*previousTerm_)(int);
-};
-
 // Sleeps up to duration, waking early on Ctrl-C; false when interrupted.
 bool pause(std::chrono::milliseconds duration) {
     const auto end = Clock::now() + duration;
@@ -93,21 +75,6 @@ bool waitForCompletion(Context& context, const char* label, double nominalSecond
     }
 }
 
-bool waitForWarmup(Context& context) {
-    int32_t remaining = 0;
-    context.check(TARNO_WarmUp(context.handle(), &remaining), "TARNO_WarmUp");
-    if (remaining < 0) return true;
-    ProgressBar bar("warming up");
-    const int32_t total = remaining > 0 ? remaining : 1;
-    while (remaining >= 0) {
-        bar.update(1.0 - static_cast<double>(remaining) / total, std::to_string(remaining) + " s left");
-        if (!pause(std::chrono::milliseconds(1000))) return false;
-        context.check(TARNO_WarmUp(context.handle(), &remaining), "TARNO_WarmUp");
-    }
-    bar.finish("done");
-    return true;
-}
-
 int measure(Context& context) {
     const long long count = context.options.value("-n") ? recordCount(context, 0) : -1;  // -1: until Ctrl-C
     const std::vector<double> qtf = params<9>(context, "--qtf-params");
@@ -119,7 +86,7 @@ int measure(Context& context) {
 
     bool running = true;
     if (context.options.flag("--skip-warmup")) context.check(TARNO_SkipWarmup(handle), "TARNO_SkipWarmup");
-    running = waitForWarmup(context);
+    running = waitForWarmup(context) < 0;
 
     if (running) {
         const QtfScanParams p{
@@ -164,6 +131,32 @@ int measure(Context& context) {
 }
 
 }  // namespace
+
+InterruptScope::InterruptScope() {
+    interrupted.store(false);
+    previousInt_ = std::signal(SIGINT, onInterrupt);
+    previousTerm_ = std::signal(SIGTERM, onInterrupt);
+}
+
+InterruptScope::~InterruptScope() {
+    std::signal(SIGINT, previousInt_);
+    std::signal(SIGTERM, previousTerm_);
+}
+
+int32_t waitForWarmup(Context& context) {
+    int32_t remaining = 0;
+    context.check(TARNO_WarmUp(context.handle(), &remaining), "TARNO_WarmUp");
+    if (remaining < 0) return remaining;
+    ProgressBar bar("warming up");
+    const int32_t total = remaining > 0 ? remaining : 1;
+    while (remaining >= 0) {
+        bar.update(1.0 - static_cast<double>(remaining) / total, std::to_string(remaining) + " s left");
+        if (!pause(std::chrono::milliseconds(1000))) return remaining;
+        context.check(TARNO_WarmUp(context.handle(), &remaining), "TARNO_WarmUp");
+    }
+    bar.finish("done");
+    return remaining;
+}
 
 std::vector<CommandSpec> measurementCommands() {
     return {

@@ -1,12 +1,9 @@
 // Reading the instrument: list, info, status, warm-up, configuration,
 // periphery, TEC readings.
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "commands.h"
-#include "progress.h"
 
 namespace tarno_cli {
 
@@ -74,16 +71,11 @@ int status(Context& context) {
 
 int warmup(Context& context) {
     int32_t remaining = 0;
-    context.check(TARNO_WarmUp(context.handle(), &remaining), "TARNO_WarmUp");
     if (context.options.flag("--wait")) {
-        ProgressBar bar("warming up");
-        const int32_t total = remaining > 0 ? remaining : 1;
-        while (remaining >= 0) {
-            bar.update(1.0 - static_cast<double>(remaining) / total, std::to_string(remaining) + " s left");
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            context.check(TARNO_WarmUp(context.handle(), &remaining), "TARNO_WarmUp");
-        }
-        bar.finish("done");
+        InterruptScope interruptScope;
+        remaining = waitForWarmup(context);
+    } else {
+        context.check(TARNO_WarmUp(context.handle(), &remaining), "TARNO_WarmUp");
     }
     context.print(
         Record().integer("warmup_remaining_s", remaining).text("warm", remaining < 0 ? "yes" : "no"));
