@@ -46,6 +46,15 @@ TEST(TarnoCli, FormatsRecordsAsCsvAndJson) {
     EXPECT_NE(json.out.find("\"warm_up_status\": \"NO\"}"), std::string::npos) << json.out;
 }
 
+TEST(TarnoCli, WarmupShowsTheTimeLeftAndSkipEndsIt) {
+    const ProcessResult fresh = tarno({"--simulate", "--format", "json", "warmup"});
+    EXPECT_EQ(fresh.exitStatus, 0) << fresh.err;
+    EXPECT_TRUE(fresh.out == "{\"warmup_remaining_s\": 14, \"warm\": \"no\"}\n" ||
+                fresh.out == "{\"warmup_remaining_s\": 15, \"warm\": \"no\"}\n")
+        << fresh.out;
+    EXPECT_EQ(tarno({"--simulate", "skip-warmup"}).exitStatus, 0);
+}
+
 TEST(TarnoCli, FetchStreamsCountedRecords) {
     const ProcessResult result = tarno({"--simulate", "fetch", "-n", "2", "--format", "csv"});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
