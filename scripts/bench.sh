@@ -5,19 +5,9 @@
 # Arguments go to the harness (for example --effort 0.3 for a quick look).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
 # The VISA client: pyvisa with the pure-Python backend, pyserial for its
 # serial resources.
-packages=(python3-pyvisa python3-pyvisa-py python3-serial)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+bash scripts/install-deps.sh python3-pyvisa python3-pyvisa-py python3-serial
 
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNO_WERROR=ON -DTARNO_BUILD_BENCH=ON >/dev/null
 cmake --build build/bench -j "$(nproc)" --target tarno_bench tarno_bench_peer >/dev/null

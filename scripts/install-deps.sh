@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what building and testing need on a fresh Debian machine.
+# Installs what building and testing need on a fresh Debian machine, and the
+# further Debian packages named as arguments (for the benchmarks, the fuzzing).
 set -euo pipefail
-packages=(cmake g++ ninja-build libgtest-dev libgmock-dev locales clang-format)
+packages=(cmake g++ ninja-build libgtest-dev libgmock-dev locales clang-format "$@")
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

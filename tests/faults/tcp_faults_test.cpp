@@ -16,6 +16,7 @@
 
 #include "core/communicator.h"
 #include "fault_support.h"
+#include "support/library_test.h"
 #include "support/process_usage.h"
 
 namespace tarno::test {
@@ -28,17 +29,7 @@ constexpr size_t kCallers = 8;
 const std::string kSuffix = " command execute failed. Received message is: ";
 const std::string kConfigWord = "SYSTem:CONFig? ";
 
-class TcpFaultTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        TARNO_Init(0);
-        takeAllErrors();
-    }
-    void TearDown() override {
-        takeAllErrors();
-        TARNO_Release();
-    }
-};
+using TcpFaultTest = LibraryTest;
 
 // Once the connection is gone a command fails on its write (reset, or shut
 // down), or is written into the void and waits out its reply time-out with

@@ -21,6 +21,7 @@
 #include "discovery/device_rescan.h"
 #include "support/attached_instrument.h"
 #include "support/error_texts.h"
+#include "support/library_test.h"
 #include "support/loopback_peer.h"
 #include "support/process_usage.h"
 #include "tarno.h"
@@ -74,17 +75,7 @@ struct SimulatedHandle {
     TARNO_HANDLE handle;
 };
 
-class StressTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        TARNO_Init(0);
-        takeAllErrors();
-    }
-    void TearDown() override {
-        takeAllErrors();
-        TARNO_Release();
-    }
-};
+using StressTest = LibraryTest;
 
 TEST_F(StressTest, SixteenCallersOnOneSimulatedHandleEachGetTheirOwnReplies) {
     SimulatedHandle simulated;

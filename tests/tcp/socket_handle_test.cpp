@@ -9,6 +9,7 @@
 
 #include "api/instrument_call.h"
 #include "support/error_texts.h"
+#include "support/library_test.h"
 #include "support/loopback_peer.h"
 #include "support/scripted_transport.h"
 #include "tarno.h"
@@ -42,17 +43,7 @@ PeerScript answering(std::string reply) {
     return script;
 }
 
-class SocketHandleTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        TARNO_Init(0);
-        takeAllErrors();
-    }
-    void TearDown() override {
-        takeAllErrors();
-        TARNO_Release();
-    }
-};
+using SocketHandleTest = test::LibraryTest;
 
 TEST_F(SocketHandleTest, IdleAnsweredOkSendsOneLineAndSucceeds) {
     LoopbackPeer peer(answering("OK\r\n"));
