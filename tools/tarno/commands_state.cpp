@@ -15,23 +15,10 @@ int listInstruments(Context& context) {
     const int32_t count = TARNO_list(buffer.data(), static_cast<int32_t>(buffer.size() - 1));
     if (count < 0) throw CallFailed("TARNO_list", count, {});
     // "id,vid&pid&product&manufacturer&port&COM,..." in pairs.
-    std::vector<std::string> tokens;
-    const std::string text(buffer.data());
-    for (size_t start = 0; start < text.size();) {
-        size_t comma = text.find(',', start);
-        if (comma == std::string::npos) comma = text.size();
-        tokens.push_back(text.substr(start, comma - start));
-        start = comma + 1;
-    }
+    const std::vector<std::string> tokens = splitAt(buffer.data(), ',');
     RecordStream stream(context.options.format);
     for (size_t i = 0; i + 1 < tokens.size(); i += 2) {
-        std::vector<std::string> parts;
-        for (size_t start = 0; start <= tokens[i + 1].size();) {
-            size_t amp = tokens[i + 1].find('&', start);
-            if (amp == std::string::npos) amp = tokens[i + 1].size();
-            parts.push_back(tokens[i + 1].substr(start, amp - start));
-            start = amp + 1;
-        }
+        std::vector<std::string> parts = splitAt(tokens[i + 1], '&');
         parts.resize(6);
         Record record;
         record.text("id", tokens[i])

@@ -52,15 +52,19 @@ double parseReal(const std::string& text, const std::string& what) {
     return value;
 }
 
+std::vector<std::string> splitAt(const std::string& text, char separator) {
+    std::vector<std::string> pieces;
+    for (size_t start = 0;;) {
+        const size_t end = text.find(separator, start);
+        pieces.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) return pieces;
+        start = end + 1;
+    }
+}
+
 std::vector<double> parseList(const std::string& text, size_t count, const std::string& what) {
     std::vector<double> numbers;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t comma = text.find(',', start);
-        if (comma == std::string::npos) comma = text.size();
-        numbers.push_back(parseReal(text.substr(start, comma - start), what));
-        start = comma + 1;
-    }
+    for (const std::string& piece : splitAt(text, ',')) numbers.push_back(parseReal(piece, what));
     if (numbers.size() != count) {
         throw UsageError(what + " takes " + std::to_string(count) + " comma-separated numbers");
     }

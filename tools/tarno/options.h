@@ -29,6 +29,9 @@ struct Options {
 // Throws UsageError on an unknown option or a missing value.
 Options parseOptions(int argc, char** argv);
 
+// The pieces of text between separators, empty ones included.
+std::vector<std::string> splitAt(const std::string& text, char separator);
+
 // Whole-text conversions for arguments; throw UsageError naming what.
 long long parseInteger(const std::string& text, const std::string& what);
 double parseReal(const std::string& text, const std::string& what);
