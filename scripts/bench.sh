@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh python3-pyvisa python3-pyvisa-py python3-serial
 
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNO_WERROR=ON -DTARNO_BUILD_BENCH=ON >/dev/null
-cmake --build build/bench -j "$(nproc)" --target tarno_bench tarno_bench_peer >/dev/null
+cmake --build build/bench -j "$(nproc)" --target tarno_bench tarno_bench_peer tarno_bench_load >/dev/null
 
 model=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')
 echo "Machine: $(nproc) cores, ${model:-unknown CPU}, Linux $(uname -r)"
