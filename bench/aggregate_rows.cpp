@@ -3,6 +3,7 @@
 // the same peer; measured in alternating turns.
 
 #include <chrono>
+#include <cstdio>
 #include <vector>
 
 #include "bench_setup.h"
@@ -21,6 +22,12 @@ constexpr double kLeast = 0.9;      // of the raw clients' rate
 constexpr size_t kTurns = 3;
 constexpr std::chrono::milliseconds kTurnLength{500};
 
+std::string atLeastText() {
+    char text[32];
+    std::snprintf(text, sizeof text, "≥ %g×", kLeast);
+    return text;
+}
+
 std::string handlesText(size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
@@ -33,7 +40,7 @@ void addRows(Report& report, const std::string& group, size_t count, const Tally
     const bool targeted = count >= kTargetFrom;
     const double ratio = library.rate() / raw.rate();
     report.add({group, what + ", calls", perSecond(library.rate()), reference + perSecond(raw.rate()),
-                times(ratio), targeted ? "≥ 0.9×" : "",
+                times(ratio), targeted ? atLeastText() : "",
                 targeted ? std::optional<bool>(ratio >= kLeast) : std::nullopt});
     report.add({group, what + ", CPU per call", micros(library.cpuMicrosPerCall()),
                 reference + micros(raw.cpuMicrosPerCall()),

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release) and prints one table: the library beside a
 # bare socket or pseudo-terminal and beside a Python VISA client, all talking
-# to the same minimal instrument, plus throughput, idle cost and scale.
+# to the same minimal instrument, in time and CPU per call, at several reply
+# delays and on a busy machine; plus throughput, many handles, idle cost and
+# scale.
 # Arguments go to the harness (for example --effort 0.3 for a quick look).
 set -euo pipefail
 cd "$(dirname "$0")/.."
