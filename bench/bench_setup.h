@@ -1,7 +1,8 @@
 #pragma once
 
 // What every group of rows is given: where the peer listens, its
-// pseudo-terminals, the VISA client, and how long to measure.
+// pseudo-terminals, the helper programs, the VISA client, and how long to
+// measure.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,8 @@ namespace tarno::bench {
 struct BenchSetup {
     uint16_t tcpPort = 0;
     std::vector<std::string> ptys;  // slave paths of the peer's pseudo-terminals
+    std::string peerProgram;        // tarno_bench_peer, for peers of other kinds
+    std::string loadProgram;        // tarno_bench_load
     VisaSetup visa;
     double effort = 1.0;  // scales sample counts and measuring times
 
@@ -37,5 +40,7 @@ void roundTripRows(const BenchSetup& setup, Report& report);
 void throughputRows(const BenchSetup& setup, Report& report);
 void idleRows(const BenchSetup& setup, Report& report);
 void scaleRows(const BenchSetup& setup, Report& report);
+void busyRows(const BenchSetup& setup, Report& report);
+void aggregateRows(const BenchSetup& setup, Report& report);
 
 }  // namespace tarno::bench

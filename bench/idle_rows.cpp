@@ -1,7 +1,9 @@
 // Row 4: what open handles that carry no commands cost: the CPU time of the
-// whole process over a few seconds with ten idle handles of one kind open.
+// whole process over a few seconds with ten idle handles of one kind open,
+// and the threads and resident memory they hold.
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <thread>
 
@@ -15,19 +17,32 @@ namespace {
 
 constexpr std::chrono::milliseconds kSettle{500};
 constexpr std::chrono::milliseconds kMeasured{3000};
-constexpr double kLimit = 0.001;  // of one core, per handle
+constexpr double kMostCpu = 0.0001;  // of one core, per handle
+constexpr double kMostThreads = 1;   // per handle
+
+std::string perHandle(double value, const char* unit) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f %s", value, unit);
+    return text;
+}
 
 // openers: threads that open the handles side by side.
 void idleRow(const BenchSetup& setup, Report& report, const std::string& kind, size_t openers,
              const std::function<TARNO_HANDLE(size_t)>& open) {
+    const std::string group = "4 idle cost";
     const std::string what = std::to_string(kIdleHandles) + " idle " + kind + " handles";
+    const int threadsBefore = threadCount();
+    const long residentBefore = residentKiB();
     std::vector<TARNO_HANDLE> handles = openMany(kIdleHandles, openers, open);
     if (handles.size() != kIdleHandles) {
         closeAll(handles);
-        return report.missing("4 idle cost", what, "the handles did not open");
+        return report.missing(group, what, "the handles did not open");
     }
     std::this_thread::sleep_for(kSettle);
-    const auto length = std::chrono::milliseconds(static_cast<int64_t>(kMeasured.count() * setup.effort));
+    const double count = static_cast<double>(kIdleHandles);
+    const double threads = (threadCount() - threadsBefore) / count;
+    const double memory = static_cast<double>(residentKiB() - residentBefore) / count;
+    const std::chrono::duration<double> length = kMeasured * setup.effort;
     const double cpuBefore = cpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(length);
@@ -35,9 +50,13 @@ void idleRow(const BenchSetup& setup, Report& report, const std::string& kind, s
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     closeAll(handles);
 
-    const double share = cpu / elapsed.count() / static_cast<double>(kIdleHandles);
-    report.add({"4 idle cost", what + ", CPU per handle", percentOfCore(share) + " of a core", "", "",
-                "< 0.1 %", share < kLimit});
+    const double share = cpu / elapsed.count() / count;
+    report.add({group, what + ", CPU per handle", percentOfCore(share) + " of a core", "", "", "< 0.01 %",
+                share < kMostCpu});
+    report.add({group, what + ", threads per handle", perHandle(threads, "threads"), "", "", "≤ 1",
+                threads <= kMostThreads});
+    report.add(
+        {group, what + ", resident memory per handle", perHandle(memory, "KiB"), "", "", "", std::nullopt});
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The benchmark: starts the instrument peer, measures every row and prints
 // one table.
 //
-//   tarno_bench [--effort FACTOR] [--peer PATH] [--python PATH] [--visa-script PATH] [--rows 12345]
+//   tarno_bench [--effort FACTOR] [--peer PATH] [--load PATH] [--python PATH]
+//               [--visa-script PATH] [--rows 1234567]
 
 #include <cstdlib>
 #include <cstring>
@@ -10,22 +11,27 @@
 #include <string>
 
 #include "bench_setup.h"
-#include "child_process.h"
 #include "handles.h"
+#include "instrument_peer.h"
 #include "tarno.h"
 
 using namespace tarno::bench;
 
 namespace {
 
+// Threads of the shared peer, so that many connections are not all held up
+// by one.
+constexpr int kPeerThreads = 4;
+
 struct Options {
-    std::string peer = TARNO_BENCH_PEER;
-    std::string rows = "12345";
+    std::string rows = "1234567";
     BenchSetup setup;
 };
 
 Options parse(int argc, char** argv) {
     Options options;
+    options.setup.peerProgram = TARNO_BENCH_PEER;
+    options.setup.loadProgram = TARNO_BENCH_LOAD;
     options.setup.visa = {"/usr/bin/python3", TARNO_BENCH_VISA_SCRIPT};
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string name = argv[i];
@@ -33,7 +39,9 @@ Options parse(int argc, char** argv) {
         if (name == "--effort") {
             options.setup.effort = std::atof(value.c_str());
         } else if (name == "--peer") {
-            options.peer = value;
+            options.setup.peerProgram = value;
+        } else if (name == "--load") {
+            options.setup.loadProgram = value;
         } else if (name == "--python") {
             options.setup.visa.python = value;
         } else if (name == "--visa-script") {
@@ -44,20 +52,8 @@ Options parse(int argc, char** argv) {
             throw std::invalid_argument("unknown option " + name);
         }
     }
+    if (!(options.setup.effort > 0)) throw std::invalid_argument("--effort must be above 0");
     return options;
-}
-
-// Reads the peer's "tcp PORT" and "pty PATH" lines.
-void readAnnouncements(ChildProcess& peer, BenchSetup& setup) {
-    std::string line;
-    if (!peer.readLine(line) || line.rfind("tcp ", 0) != 0)
-        throw std::runtime_error("the peer did not start");
-    setup.tcpPort = static_cast<uint16_t>(std::atoi(line.c_str() + 4));
-    for (size_t i = 0; i < kPtyCount; ++i) {
-        if (!peer.readLine(line) || line.rfind("pty ", 0) != 0)
-            throw std::runtime_error("the peer has no pty");
-        setup.ptys.push_back(line.substr(4));
-    }
 }
 
 }  // namespace
@@ -65,15 +61,18 @@ void readAnnouncements(ChildProcess& peer, BenchSetup& setup) {
 int main(int argc, char** argv) {
     try {
         Options options = parse(argc, argv);
-        ChildProcess peer({options.peer, std::to_string(kPtyCount)});
-        readAnnouncements(peer, options.setup);
+        const InstrumentPeer peer(
+            PeerOptions{options.setup.peerProgram, std::chrono::microseconds(0), kPeerThreads, kPtyCount});
+        options.setup.tcpPort = peer.tcpPort();
+        options.setup.ptys = peer.ptys();
         const AttachedPtys attached(options.setup.ptys);
         TARNO_Init(0);
 
         Report report;
         using RowGroup = void (*)(const BenchSetup&, Report&);
-        const std::pair<char, RowGroup> groups[] = {
-            {'1', roundTripRows}, {'3', throughputRows}, {'4', idleRows}, {'5', scaleRows}};
+        const std::pair<char, RowGroup> groups[] = {{'1', roundTripRows}, {'3', throughputRows},
+                                                    {'4', idleRows},      {'5', scaleRows},
+                                                    {'6', busyRows},      {'7', aggregateRows}};
         for (const auto& [key, rows] : groups) {
             if (options.rows.find(key) != std::string::npos) rows(options.setup, report);
         }

@@ -18,6 +18,7 @@ double quantileMicros(std::vector<int64_t>& sorted, double share) {
 LatencyStats Samples::stats() const {
     LatencyStats stats;
     stats.count = nanoseconds_.size();
+    if (cpuCalls_ > 0) stats.cpuMicrosPerCall = cpuSeconds_ * 1e6 / static_cast<double>(cpuCalls_);
     if (nanoseconds_.empty()) return stats;
     std::vector<int64_t> sorted = nanoseconds_;
     std::sort(sorted.begin(), sorted.end());

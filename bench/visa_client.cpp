@@ -22,18 +22,26 @@ VisaClient::VisaClient(const VisaSetup& setup, const std::string& resource, cons
     }
 }
 
-bool VisaClient::measure(size_t count, Samples& into) {
+// It answers "CPU_NANOSECONDS TIME..." with one time per query made.
+bool VisaClient::measure(const Batch& batch, Samples& into) {
     if (!failure_.empty()) return false;
     std::string line;
-    if (!process_->writeLine(std::to_string(count)) || !process_->readLine(line)) {
+    const std::string request = std::to_string(batch.count) + " " + std::to_string(batch.limit.count());
+    if (!process_->writeLine(request) || !process_->readLine(line)) {
         failure_ = "the VISA client ended";
         return false;
     }
-    std::istringstream times(line);
+    std::istringstream figures(line);
+    long long cpuNanoseconds = -1;
+    figures >> cpuNanoseconds;
     size_t read = 0;
-    for (long long nanoseconds; times >> nanoseconds; ++read) into.add(nanoseconds);
-    if (read != count) failure_ = "VISA client: " + line;
-    return read == count;
+    for (long long nanoseconds; figures >> nanoseconds; ++read) into.add(nanoseconds);
+    if (cpuNanoseconds < 0 || read == 0 || read > batch.count) {
+        failure_ = "VISA client: " + line;
+        return false;
+    }
+    into.addCpu(static_cast<double>(cpuNanoseconds) / 1e9, read);
+    return true;
 }
 
 }  // namespace tarno::bench

@@ -24,8 +24,9 @@ public:
 
     // Empty when the client is ready, otherwise why it is not.
     const std::string& failure() const { return failure_; }
-    // Runs count queries, adding their times; false on a failure.
-    bool measure(size_t count, Samples& into);
+    // Runs the batch's queries, adding their times and the client's CPU time
+    // over them; false on a failure.
+    bool measure(const Batch& batch, Samples& into);
 
 private:
     std::unique_ptr<ChildProcess> process_;

@@ -4,24 +4,32 @@ backend, querying on the caller's own thread.
     python3 visa_client.py RESOURCE COMMAND EXPECTED
 
 Prints "ready" once the resource is open (or "error ..." and exits), then for
-each count N read from standard input runs N queries and prints the time of
-each, in nanoseconds, on one line. Ends with its input.
+each line "COUNT SECONDS" read from standard input runs COUNT queries, starting
+none after SECONDS have passed (the first always is), and prints on one line
+the process CPU time (user and system) over them, then the time of each, all in
+nanoseconds. Ends with its input.
 """
 
+import resource
 import sys
 import time
 
 
+def cpu_nanoseconds():
+    usage = resource.getrusage(resource.RUSAGE_SELF)
+    return int((usage.ru_utime + usage.ru_stime) * 1e9)
+
+
 def main():
-    resource, command, expected = sys.argv[1:4]
+    address, command, expected = sys.argv[1:4]
     try:
         import pyvisa
 
         manager = pyvisa.ResourceManager("@py")
         options = dict(read_termination="\r\n", write_termination="\r\n", timeout=20000)
-        if resource.startswith("ASRL"):
+        if address.startswith("ASRL"):
             options["baud_rate"] = 115200
-        instrument = manager.open_resource(resource, **options)
+        instrument = manager.open_resource(address, **options)
         for _ in range(100):
             if instrument.query(command) != expected:
                 raise RuntimeError("unexpected reply")
@@ -31,16 +39,20 @@ def main():
     print("ready", flush=True)
     clock = time.perf_counter_ns
     for line in sys.stdin:
-        count = int(line)
+        count, seconds = line.split()
+        count, limit = int(count), float(seconds) * 1e9
         times = []
-        for _ in range(count):
+        cpu_before = cpu_nanoseconds()
+        first = clock()
+        while len(times) < count and (not times or clock() - first < limit):
             start = clock()
             reply = instrument.query(command)
             times.append(clock() - start)
             if reply != expected:
                 print("error unexpected reply", repr(reply), flush=True)
                 return
-        print(" ".join(map(str, times)), flush=True)
+        cpu = cpu_nanoseconds() - cpu_before
+        print(cpu, " ".join(map(str, times)), flush=True)
     instrument.close()
     manager.close()
 

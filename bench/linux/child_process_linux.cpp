@@ -2,15 +2,16 @@
 // output.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <stdexcept>
-#include <thread>
 
 #include "child_process.h"
 
@@ -37,15 +38,24 @@ Pipe makePipe() {
     return {ends[0], ends[1]};
 }
 
-bool exited(pid_t pid, std::chrono::milliseconds within) {
-    const auto deadline = std::chrono::steady_clock::now() + within;
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid || (done < 0 && errno != EINTR)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+// Waits up to within for the child to exit, on a descriptor that becomes
+// readable when it does; false if it is still running (or cannot be waited
+// for so).
+bool exitedWithin(pid_t pid, std::chrono::milliseconds within) {
+    const int exitFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (exitFd < 0) return false;
+    pollfd exited{exitFd, POLLIN, 0};
+    int ready;
+    while ((ready = ::poll(&exited, 1, static_cast<int>(within.count()))) < 0 && errno == EINTR) {
     }
-    return false;
+    ::close(exitFd);
+    return ready > 0;
+}
+
+void reap(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
 }
 
 }  // namespace
@@ -79,10 +89,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments)
 
 ChildProcess::~ChildProcess() {
     ::close(process_->input);
-    if (!exited(process_->pid, std::chrono::seconds(2))) {
-        ::kill(process_->pid, SIGKILL);
-        exited(process_->pid, std::chrono::seconds(2));
-    }
+    if (!exitedWithin(process_->pid, std::chrono::seconds(2))) ::kill(process_->pid, SIGKILL);
+    reap(process_->pid);
     ::close(process_->output);
 }
 

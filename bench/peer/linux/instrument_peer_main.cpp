@@ -1,32 +1,40 @@
 // A minimal instrument for the benchmarks, run as a process of its own so that
 // its threads, descriptors and CPU time are not counted against the library.
 // It listens on an ephemeral TCP port of 127.0.0.1 and offers pseudo-terminals,
-// and answers every CR LF line at once: "1" to "MEASure:COMPlete?", "OK" to
-// "MEASure:IDLE", an error reply to anything else.
+// and answers every CR LF line, after a fixed delay: "1" to
+// "MEASure:COMPlete?", "OK" to "MEASure:IDLE", an error reply to anything else.
 //
-//   tarno_bench_peer [pseudo-terminals]
+//   tarno_bench_peer [--delay MICROSECONDS] [--threads N] [pseudo-terminals]
 //
 // It prints "tcp PORT", then "pty PATH" for each pseudo-terminal, on standard
-// output, serves any number of connections from one thread, and exits when its
-// standard input ends.
+// output, and exits when its standard input ends. Each of the N threads serves
+// any number of connections; the system spreads new connections over them
+// (SO_REUSEPORT). The pseudo-terminals are served by the first thread, which
+// ends the others through a pipe when its input ends.
 
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 std::string answerTo(const std::string& line) {
     if (line == "MEASure:COMPlete?") return "1\r\n";
@@ -41,6 +49,13 @@ struct Line {
     std::string pending;
 };
 
+// An answer held back until its time.
+struct Answer {
+    Clock::time_point due;
+    int fd;
+    std::string bytes;
+};
+
 void writeAll(int fd, const std::string& bytes) {
     size_t sent = 0;
     while (sent < bytes.size()) {
@@ -53,32 +68,17 @@ void writeAll(int fd, const std::string& bytes) {
     }
 }
 
-// Reads what is there and answers every complete line; false when the line
-// has gone.
-bool serve(Line& line) {
-    char block[4096];
-    const ssize_t count = ::read(line.fd, block, sizeof block);
-    if (count < 0) return errno == EINTR || errno == EAGAIN;
-    if (count == 0) return false;
-    line.pending.append(block, static_cast<size_t>(count));
-    std::string answers;
-    size_t start = 0;
-    for (size_t end; (end = line.pending.find("\r\n", start)) != std::string::npos; start = end + 2) {
-        answers += answerTo(line.pending.substr(start, end - start));
-    }
-    line.pending.erase(0, start);
-    if (!answers.empty()) writeAll(line.fd, answers);
-    return true;
-}
-
 int listenOnLoopback(uint16_t& port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
+    const int on = 1;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
     socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 256) != 0 ||
+    if (::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0 ||
+        ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 256) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         ::close(fd);
         return -1;
@@ -107,65 +107,180 @@ int openPseudoTerminal(std::string& path, std::vector<int>& slaves) {
     return master;
 }
 
+// One serving thread: its lines, and the answers not yet due (in due order,
+// the delay being the same for all).
+class Server {
+public:
+    // It ends when stopFd reaches its end.
+    Server(std::vector<Line> lines, std::chrono::microseconds delay, int stopFd)
+        : lines_(std::move(lines)), delay_(delay), stopFd_(stopFd) {}
+    ~Server() {
+        for (const Line& line : lines_) ::close(line.fd);
+    }
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Serves until stopFd ends or a poll fails.
+    void run() {
+        std::vector<pollfd> watched;
+        while (true) {
+            sendDue();
+            watched.clear();
+            watched.push_back({stopFd_, POLLIN, 0});
+            for (const Line& line : lines_) watched.push_back({line.fd, POLLIN, 0});
+            timespec wait{};
+            const int ready = ::ppoll(watched.data(), watched.size(), nextWait(wait), nullptr);
+            if (ready < 0 && errno != EINTR) return;
+            if (ready <= 0) continue;
+            if (watched[0].revents != 0) {
+                char ignored[64];
+                if (::read(stopFd_, ignored, sizeof ignored) <= 0) return;
+            }
+            std::vector<Line> accepted;
+            for (size_t i = 0; i < lines_.size(); ++i) {
+                if (watched[i + 1].revents != 0) handle(lines_[i], accepted);
+            }
+            lines_.erase(
+                std::remove_if(lines_.begin(), lines_.end(), [](const Line& line) { return line.fd < 0; }),
+                lines_.end());
+            lines_.insert(lines_.end(), accepted.begin(), accepted.end());
+        }
+    }
+
+private:
+    void handle(Line& line, std::vector<Line>& accepted) {
+        if (line.listening) {
+            const int client = ::accept4(line.fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) return;
+            const int on = 1;
+            ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            accepted.push_back({client, false, {}});
+        } else if (!serve(line)) {
+            drop(line.fd);
+            ::close(line.fd);
+            line.fd = -1;
+        }
+    }
+
+    // Reads what is there and answers every complete line; false when the
+    // line has gone.
+    bool serve(Line& line) {
+        char block[4096];
+        const ssize_t count = ::read(line.fd, block, sizeof block);
+        if (count < 0) return errno == EINTR || errno == EAGAIN;
+        if (count == 0) return false;
+        line.pending.append(block, static_cast<size_t>(count));
+        std::string answers;
+        size_t start = 0;
+        for (size_t end; (end = line.pending.find("\r\n", start)) != std::string::npos; start = end + 2) {
+            answers += answerTo(line.pending.substr(start, end - start));
+        }
+        line.pending.erase(0, start);
+        if (answers.empty()) return true;
+        if (delay_.count() == 0) {
+            writeAll(line.fd, answers);
+        } else {
+            due_.push_back({Clock::now() + delay_, line.fd, answers});
+        }
+        return true;
+    }
+
+    void sendDue() {
+        const Clock::time_point now = Clock::now();
+        while (!due_.empty() && due_.front().due <= now) {
+            writeAll(due_.front().fd, due_.front().bytes);
+            due_.pop_front();
+        }
+    }
+
+    // The poll's time-out: none while nothing is due.
+    const timespec* nextWait(timespec& wait) const {
+        if (due_.empty()) return nullptr;
+        const auto left = std::max(Clock::duration::zero(), due_.front().due - Clock::now());
+        const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        wait.tv_sec = static_cast<time_t>(nanoseconds / 1000000000);
+        wait.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
+        return &wait;
+    }
+
+    void drop(int fd) {
+        due_.erase(
+            std::remove_if(due_.begin(), due_.end(), [fd](const Answer& answer) { return answer.fd == fd; }),
+            due_.end());
+    }
+
+    std::vector<Line> lines_;
+    std::deque<Answer> due_;
+    std::chrono::microseconds delay_;
+    int stopFd_;
+};
+
+struct Options {
+    std::chrono::microseconds delay{0};
+    int threads = 1;
+    int ptys = 0;
+};
+
+Options parse(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--delay" && i + 1 < argc) {
+            options.delay = std::chrono::microseconds(std::atol(argv[++i]));
+        } else if (argument == "--threads" && i + 1 < argc) {
+            options.threads = std::max(1, std::atoi(argv[++i]));
+        } else {
+            options.ptys = std::atoi(argv[i]);
+        }
+    }
+    return options;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int ptyCount = argc > 1 ? std::atoi(argv[1]) : 0;
-    std::vector<Line> lines;
+    const Options options = parse(argc, argv);
+    // Answers leave at their time, not up to the default 50 µs of timer slack
+    // later; the serving threads inherit it.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    std::vector<std::vector<Line>> lines(static_cast<size_t>(options.threads));
     std::vector<int> slaves;
 
     uint16_t port = 0;
-    const int listener = listenOnLoopback(port);
-    if (listener < 0) {
-        std::perror("listen");
-        return 1;
+    for (std::vector<Line>& own : lines) {
+        const int listener = listenOnLoopback(port);
+        if (listener < 0) {
+            std::perror("listen");
+            return 1;
+        }
+        own.push_back({listener, true, {}});
     }
-    lines.push_back({listener, true, {}});
     std::printf("tcp %u\n", static_cast<unsigned>(port));
-    for (int i = 0; i < ptyCount; ++i) {
+    for (int i = 0; i < options.ptys; ++i) {
         std::string path;
         const int master = openPseudoTerminal(path, slaves);
         if (master < 0) {
             std::perror("pseudo-terminal");
             return 1;
         }
-        lines.push_back({master, false, {}});
+        lines[0].push_back({master, false, {}});
         std::printf("pty %s\n", path.c_str());
     }
     std::fflush(stdout);
 
-    std::vector<pollfd> watched;
-    while (true) {
-        watched.assign(1, pollfd{STDIN_FILENO, POLLIN, 0});
-        for (const Line& line : lines) watched.push_back({line.fd, POLLIN, 0});
-        if (::poll(watched.data(), watched.size(), -1) < 0) {
-            if (errno == EINTR) continue;
-            return 1;
-        }
-        if (watched[0].revents != 0) {
-            char ignored[64];
-            if (::read(STDIN_FILENO, ignored, sizeof ignored) <= 0) break;
-        }
-        std::vector<Line> accepted;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (watched[i + 1].revents == 0) continue;
-            Line& line = lines[i];
-            if (line.listening) {
-                const int client = ::accept4(line.fd, nullptr, nullptr, SOCK_CLOEXEC);
-                if (client < 0) continue;
-                const int on = 1;
-                ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-                accepted.push_back({client, false, {}});
-            } else if (!serve(line)) {
-                ::close(line.fd);
-                line.fd = -1;
-            }
-        }
-        lines.erase(std::remove_if(lines.begin(), lines.end(), [](const Line& line) { return line.fd < 0; }),
-                    lines.end());
-        lines.insert(lines.end(), accepted.begin(), accepted.end());
+    int stop[2];
+    if (::pipe2(stop, O_CLOEXEC) != 0) {
+        std::perror("pipe");
+        return 1;
     }
-    for (const Line& line : lines) ::close(line.fd);
+    std::vector<std::thread> helpers;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        helpers.emplace_back([&, i] { Server(std::move(lines[i]), options.delay, stop[0]).run(); });
+    }
+    Server(std::move(lines[0]), options.delay, STDIN_FILENO).run();
+    ::close(stop[1]);
+    for (std::thread& helper : helpers) helper.join();
+    ::close(stop[0]);
     for (int slave : slaves) ::close(slave);
     return 0;
 }
