@@ -190,7 +190,8 @@ TARNO_API TARNO_SOCKET TARNO_CALL SC_Connect(const char* host, int32_t port);
  * less; else a negative failure value. */
 TARNO_API int32_t TARNO_CALL SC_Send(TARNO_SOCKET socket, const char* data, int32_t length);
 /* One receive of at most size bytes (not terminated). Byte count; -1 when the
- * peer has closed; else a negative failure value. */
+ * peer has closed; else a negative failure value. A size of 0 returns 0 at
+ * once on an open socket, waiting for nothing and taking nothing. */
 TARNO_API int32_t TARNO_CALL SC_Receive(TARNO_SOCKET socket, char* buffer, int32_t size);
 /* Shuts the sending direction down and closes the socket. Always 0. */
 TARNO_API int32_t TARNO_CALL SC_Disconnect(TARNO_SOCKET socket);

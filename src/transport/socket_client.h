@@ -38,7 +38,7 @@ net::Socket socketConnect(const char* host, int32_t port);
 // for net::sendSome.
 int32_t socketSend(net::Socket socket, const char* data, int32_t length, bool moreFollows = false);
 // One receive: the byte count, kPeerClosed when the peer has closed, or the
-// negated Winsock error.
+// negated Winsock error. A size of 0 returns 0 at once on an open socket.
 int32_t socketReceive(net::Socket socket, char* buffer, int32_t size);
 // Shuts the sending direction down and closes the socket. Always 0.
 int32_t socketDisconnect(net::Socket socket);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -146,6 +147,43 @@ TEST_F(SocketClientTest, BadArgumentsGiveWinsockFailureValues) {
     EXPECT_EQ(SC_Receive(socket, block, -1), -10022);
     EXPECT_EQ(SC_Disconnect(socket), 0);
     EXPECT_EQ(peer.received(), "");
+}
+
+// A receive of zero bytes returns 0 at once, whether or not bytes are
+// waiting, and leaves them for the next receive.
+TEST_F(SocketClientTest, AReceiveOfZeroBytesReturnsZeroAtOnceAndTakesNothing) {
+    const struct {
+        const char* name;
+        std::string greeting;
+        bool withBuffer;
+    } cases[] = {
+        {"silent line", "", false},
+        {"bytes waiting", "hello", false},
+        {"bytes waiting, with a buffer", "hello", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PeerScript script;
+        script.greeting = c.greeting;
+        LoopbackPeer peer(script);
+        const TARNO_SOCKET socket = SC_Connect("127.0.0.1", peer.port());
+        ASSERT_NE(socket, TARNO_INVALID_SOCKET);
+        ASSERT_TRUE(peer.waitForConnections(1));
+        std::this_thread::sleep_for(50ms);  // lets the greeting arrive
+
+        char spare[1];
+        char* const buffer = c.withBuffer ? spare : nullptr;
+        auto receive = std::async(std::launch::async, [&] { return SC_Receive(socket, buffer, 0); });
+        if (receive.wait_for(2s) != std::future_status::ready) {
+            ADD_FAILURE() << "a receive of zero bytes waited";
+            peer.closeConnection();  // releases it
+        }
+        EXPECT_EQ(receive.get(), 0);
+        EXPECT_EQ(receiveBytes(socket, c.greeting.size()), c.greeting);
+        EXPECT_EQ(SC_Disconnect(socket), 0);
+    }
+    char block[4];
+    EXPECT_EQ(SC_Receive(TARNO_INVALID_SOCKET, block, 0), -10038);
 }
 
 // The chunking under SC_Send, seen through a scripted sender.
