@@ -115,7 +115,8 @@ TARNO_API TARNO_HANDLE TARNO_CALL TARNO_open_sn(const char* serialNumber);
 
 /* Opens the instrument at host (name or numeric address) and TCP port, and
  * discards whatever the instrument sends within the first second. Null when
- * the name does not resolve or the connection fails. No failure text. */
+ * the port is outside 1..65535, the name does not resolve or the connection
+ * fails. No failure text. */
 TARNO_API TARNO_HANDLE TARNO_CALL TARNO_open_socket(const char* host, int32_t port);
 
 /* Closes the handle. Blocks until the command in progress on it has ended (at
@@ -184,7 +185,8 @@ TARNO_API int32_t TARNO_CALL SC_Init(void);
 TARNO_API int32_t TARNO_CALL SC_Release(void);
 /* Resolves host and connects (blocking) to the first address found; no other
  * address is tried. The connected socket, or TARNO_INVALID_SOCKET (also for a
- * null host). End it with SC_Disconnect. */
+ * null host, and for a port outside 1..65535: nothing is connected). End it
+ * with SC_Disconnect. */
 TARNO_API TARNO_SOCKET TARNO_CALL SC_Connect(const char* host, int32_t port);
 /* Sends all bytes (chunks of at most 1024). 0, also for a length of 0 or
  * less; else a negative failure value. */

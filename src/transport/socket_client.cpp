@@ -3,6 +3,9 @@
 namespace tarno {
 
 net::Socket socketConnect(const char* host, int32_t port) {
+    // Name resolution keeps only the low 16 bits of a numeric service, so a
+    // number out of range would reach another port.
+    if (port < kLowestPort || port > kHighestPort) return net::kInvalidSocket;
     return net::connectStream(host, port);
 }
 

@@ -32,7 +32,11 @@ int32_t sendInChunks(const char* data, int32_t length, SendChunk&& sendChunk) {
     return 0;
 }
 
-// The connected socket, or kInvalidSocket (also for a null host).
+inline constexpr int32_t kLowestPort = 1;
+inline constexpr int32_t kHighestPort = 65535;
+
+// The connected socket, or kInvalidSocket (also for a null host, and for a
+// port outside kLowestPort..kHighestPort, without connecting anywhere).
 net::Socket socketConnect(const char* host, int32_t port);
 // 0 when all bytes were sent, else the negated Winsock error. moreFollows as
 // for net::sendSome.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <future>
 #include <string>
 #include <thread>
@@ -58,6 +59,21 @@ TEST_F(SocketClientTest, ConnectFailsWithoutListenerOrResolvableName) {
         EXPECT_EQ(SC_Connect(c.host, c.port), TARNO_INVALID_SOCKET);
         EXPECT_EQ(TARNO_open_socket(c.host, c.port), nullptr);
     }
+}
+
+// A port number outside 1..65535 must not reach the port that its low 16
+// bits name.
+TEST_F(SocketClientTest, PortsOutsideTheRangeConnectNowhere) {
+    LoopbackPeer peer;
+    const int32_t port = peer.port();
+    const int32_t cases[] = {port + 65536, port + 2 * 65536, port - 65536, 0, -1, INT32_MAX, INT32_MIN};
+    for (const int32_t outside : cases) {
+        SCOPED_TRACE(outside);
+        EXPECT_EQ(SC_Connect("127.0.0.1", outside), TARNO_INVALID_SOCKET);
+        EXPECT_EQ(TARNO_open_socket("127.0.0.1", outside), nullptr);
+    }
+    EXPECT_FALSE(peer.waitForConnections(1, 200ms));
+    EXPECT_EQ(peer.connectionsAccepted(), 0u);
 }
 
 TEST_F(SocketClientTest, SendDeliversEveryByteInOrder) {
