@@ -172,8 +172,8 @@ typedef uintptr_t TARNO_SOCKET;
 
 /* Failure values are negated Winsock error numbers on every platform, so
  * that failure texts read the same everywhere: -10060 time-out, -10054
- * connection reset, -10061 refused, -10057 not connected, -10058 shut down
- * (also a send after the peer has gone: no signal is raised), -10038 not a
+ * connection reset (also a send after the peer has closed the connection: no
+ * signal is raised), -10061 refused, -10057 not connected, -10058 shut down, -10038 not a
  * socket, -10014 null buffer, -10022 negative size, and so on. A system error
  * without a Winsock counterpart gives -(20000 + the system's error number).
  * The SC_* functions keep no state and take no locks: an application sharing

@@ -138,7 +138,7 @@ TEST_F(SocketClientTest, SendToAPeerThatHasGoneFailsWithoutASignal) {
         result = SC_Send(socket, "more\r\n", 6);
         if (result == 0) std::this_thread::sleep_for(5ms);
     }
-    EXPECT_TRUE(result == -10054 || result == -10058) << result;
+    EXPECT_EQ(result, -10054);
     EXPECT_EQ(SC_Disconnect(socket), 0);
 }
 
