@@ -109,7 +109,8 @@ TARNO_API int32_t TARNO_CALL TARNO_Release(void);
 
 /* Opens the instrument with this serial number, or this port name (on Linux
  * its device node path, for example /dev/ttyUSB0), over its serial line at
- * 115200 baud, 8N1. Null when no such instrument is attached or its port
+ * 115200 baud, 8N1, with no hardware or software flow control (whatever an
+ * earlier program left on the line). Null when no such instrument is attached or its port
  * cannot be opened (held by another handle or program). No failure text. */
 TARNO_API TARNO_HANDLE TARNO_CALL TARNO_open_sn(const char* serialNumber);
 
