@@ -109,13 +109,15 @@ TARNO_API int32_t TARNO_CALL TARNO_Release(void);
 
 /* Opens the instrument with this serial number, or this port name (on Linux
  * its device node path, for example /dev/ttyUSB0), over its serial line at
- * 115200 baud, 8N1. Null when no such instrument is attached or its port
+ * 115200 baud, 8N1, with no hardware or software flow control (whatever an
+ * earlier program left on the line). Null when no such instrument is attached or its port
  * cannot be opened (held by another handle or program). No failure text. */
 TARNO_API TARNO_HANDLE TARNO_CALL TARNO_open_sn(const char* serialNumber);
 
 /* Opens the instrument at host (name or numeric address) and TCP port, and
  * discards whatever the instrument sends within the first second. Null when
- * the name does not resolve or the connection fails. No failure text. */
+ * the port is outside 1..65535, the name does not resolve or the connection
+ * fails. No failure text. */
 TARNO_API TARNO_HANDLE TARNO_CALL TARNO_open_socket(const char* host, int32_t port);
 
 /* Closes the handle. Blocks until the command in progress on it has ended (at
@@ -171,8 +173,8 @@ typedef uintptr_t TARNO_SOCKET;
 
 /* Failure values are negated Winsock error numbers on every platform, so
  * that failure texts read the same everywhere: -10060 time-out, -10054
- * connection reset, -10061 refused, -10057 not connected, -10058 shut down
- * (also a send after the peer has gone: no signal is raised), -10038 not a
+ * connection reset (also a send after the peer has closed the connection: no
+ * signal is raised), -10061 refused, -10057 not connected, -10058 shut down, -10038 not a
  * socket, -10014 null buffer, -10022 negative size, and so on. A system error
  * without a Winsock counterpart gives -(20000 + the system's error number).
  * The SC_* functions keep no state and take no locks: an application sharing
@@ -184,13 +186,15 @@ TARNO_API int32_t TARNO_CALL SC_Init(void);
 TARNO_API int32_t TARNO_CALL SC_Release(void);
 /* Resolves host and connects (blocking) to the first address found; no other
  * address is tried. The connected socket, or TARNO_INVALID_SOCKET (also for a
- * null host). End it with SC_Disconnect. */
+ * null host, and for a port outside 1..65535: nothing is connected). End it
+ * with SC_Disconnect. */
 TARNO_API TARNO_SOCKET TARNO_CALL SC_Connect(const char* host, int32_t port);
 /* Sends all bytes (chunks of at most 1024). 0, also for a length of 0 or
  * less; else a negative failure value. */
 TARNO_API int32_t TARNO_CALL SC_Send(TARNO_SOCKET socket, const char* data, int32_t length);
 /* One receive of at most size bytes (not terminated). Byte count; -1 when the
- * peer has closed; else a negative failure value. */
+ * peer has closed; else a negative failure value. A size of 0 returns 0 at
+ * once on an open socket, waiting for nothing and taking nothing. */
 TARNO_API int32_t TARNO_CALL SC_Receive(TARNO_SOCKET socket, char* buffer, int32_t size);
 /* Shuts the sending direction down and closes the socket. Always 0. */
 TARNO_API int32_t TARNO_CALL SC_Disconnect(TARNO_SOCKET socket);

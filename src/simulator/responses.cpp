@@ -153,16 +153,16 @@ void simulator::reply_data_line(std::string_view) {
 }
 
 void simulator::reply_completion(std::string_view) {
-    auto finished = [](std::atomic<bool>& active, std::atomic<int32_t>& remaining) {
-        const bool done = remaining.load() <= 0;
+    auto finished = [](std::atomic<bool>& active, const restartable_countdown& countdown) {
+        const bool done = countdown.remaining() <= 0;
         if (done) active.store(false);
         return done;
     };
     bool done = true;
     if (qtf_scan_active.load()) {
-        done = finished(qtf_scan_active, qtf_scan_remaining);
+        done = finished(qtf_scan_active, qtf_scan);
     } else if (peak_sweep_active.load()) {
-        done = finished(peak_sweep_active, peak_sweep_remaining);
+        done = finished(peak_sweep_active, peak_sweep);
     }
     push_reply(done ? "1" : "0");
 }
@@ -188,11 +188,15 @@ void simulator::reply_config(std::string_view key) {
     if (const std::optional<std::string_view> value = config_value(key)) push_reply(*value);
 }
 
-// The scan's countdown is armed only at construction: the first scan takes
-// ten seconds, every later one is complete at once.
+// Only a scan that has not completed counts down: the first scan of a
+// simulator takes ten seconds from its latest start, every later one is
+// complete at once.
 void simulator::start_qtf_scan(std::string_view) {
     qtf_scan_active.store(true);
-    start_task(&simulator::qtf_scan_countdown);
+    if (const std::optional<restartable_countdown::ticket> start =
+            qtf_scan.restart_unfinished(qtf_scan_duration)) {
+        start_task([this, ticket = *start] { qtf_scan_countdown(ticket); });
+    }
 }
 
 void simulator::start_purge(std::string_view) {
@@ -207,8 +211,8 @@ void simulator::start_on_peak_measurement(std::string_view) {
 
 void simulator::start_peak_sweep(std::string_view) {
     peak_sweep_active.store(true);
-    peak_sweep_remaining.store(peak_sweep_duration);
-    start_task(&simulator::peak_sweep_countdown);
+    const restartable_countdown::ticket start = peak_sweep.restart(peak_sweep_duration);
+    start_task([this, start] { peak_sweep_countdown(start); });
 }
 
 void simulator::set_network_address(std::string_view argument) {

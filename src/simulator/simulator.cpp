@@ -10,7 +10,7 @@ namespace tarno {
 simulator::simulator() : random(std::random_device{}()) {
     answer_thread = std::thread([this] { answer_loop(); });
     try {
-        start_task(&simulator::warmup_countdown);
+        start_task([this] { warmup_countdown(); });
     } catch (...) {
         shut_down();
         throw;
@@ -27,6 +27,7 @@ void simulator::shut_down() {
         stop.store(true);
     }
     stop_signal.notify_all();
+    for (restartable_countdown* countdown : {&qtf_scan, &peak_sweep, &on_peak}) countdown->stop_all();
     input_ready.notify();
     if (answer_thread.joinable()) answer_thread.join();
     // answer_loop has ended, so no task can start any more.
@@ -99,13 +100,13 @@ void simulator::answer_loop() {
 
 // Countdown tasks.
 
-void simulator::start_task(void (simulator::*task)()) {
+void simulator::start_task(std::function<void()> task) {
     std::lock_guard<std::mutex> guard(tasks_lock);
     reap_finished_tasks();
     countdown_task& slot = tasks.emplace_back();
     try {
-        slot.thread = std::thread([this, task, &slot] {
-            (this->*task)();
+        slot.thread = std::thread([task = std::move(task), &slot] {
+            task();
             slot.finished.store(true);
         });
     } catch (...) {
@@ -130,13 +131,6 @@ bool simulator::pause(std::chrono::milliseconds instrument_delay) {
     return !stop_signal.wait_for(lock, simulated_delay(instrument_delay), [this] { return stop.load(); });
 }
 
-void simulator::count_down(std::atomic<int32_t>& remaining) {
-    while (remaining.load() > 0) {
-        if (!pause(std::chrono::seconds(1))) return;
-        --remaining;
-    }
-}
-
 void simulator::warmup_countdown() {
     if (warmup_remaining.load() != 0) {
         do {
@@ -147,46 +141,41 @@ void simulator::warmup_countdown() {
     warmup_remaining.store(-1);
 }
 
-void simulator::qtf_scan_countdown() {
-    count_down(qtf_scan_remaining);
+void simulator::qtf_scan_countdown(restartable_countdown::ticket start) {
+    qtf_scan.run(start);
 }
 
-void simulator::peak_sweep_countdown() {
-    count_down(peak_sweep_remaining);
+void simulator::peak_sweep_countdown(restartable_countdown::ticket start) {
+    peak_sweep.run(start);
 }
 
+// A start while the settling runs supersedes its task: the new task counts
+// the whole settling from this start.
 void simulator::start_on_peak() {
-    std::lock_guard<std::mutex> guard(on_peak_lock);
-    on_peak_remaining.store(on_peak_duration);
-    // A running task goes on with the re-armed count.
-    if (on_peak_running.load()) return;
-    on_peak_stop_request.store(false);
-    // Set here rather than in the task, so that a fetch answered before the
-    // task's thread runs already sees the settling under way.
-    on_peak_running.store(true);
-    on_peak_settled.store(false);
+    // The flags are set here rather than in the task, so that a fetch
+    // answered before the task's thread runs already sees the settling.
+    const restartable_countdown::ticket start = on_peak.restart(on_peak_duration, [this] {
+        on_peak_stop_request.store(false);
+        on_peak_running.store(true);
+        on_peak_settled.store(false);
+    });
     try {
-        start_task(&simulator::on_peak_task);
+        start_task([this, start] { on_peak_task(start); });
     } catch (...) {
-        on_peak_running.store(false);
+        on_peak.if_current(start, [this] { on_peak_running.store(false); });
         throw;
     }
     on_peak_thread.store(true);
 }
 
-void simulator::on_peak_task() {
-    while (!on_peak_stop_request.load()) {
-        if (!pause(std::chrono::seconds(1))) break;
-        std::lock_guard<std::mutex> guard(on_peak_lock);
-        if (--on_peak_remaining <= 0) {
-            on_peak_settled.store(true);
-            on_peak_running.store(false);
-            return;
-        }
-    }
-    std::lock_guard<std::mutex> guard(on_peak_lock);
-    on_peak_settled.store(true);
-    on_peak_running.store(false);
+// Ends the settling after its count, on "MEASure:STOP" or when the simulator
+// stops; a superseded task leaves the flags to the start that replaced it.
+void simulator::on_peak_task(restartable_countdown::ticket start) {
+    on_peak.run(start, [this] { return on_peak_stop_request.load(); });
+    on_peak.if_current(start, [this] {
+        on_peak_settled.store(true);
+        on_peak_running.store(false);
+    });
 }
 
 }  // namespace tarno

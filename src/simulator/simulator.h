@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <random>
@@ -20,6 +21,7 @@
 #include <thread>
 
 #include "core/semaphore.h"
+#include "simulator/restartable_countdown.h"
 
 namespace tarno {
 
@@ -74,17 +76,16 @@ private:
     void shut_down();
 
     // Countdown tasks.
-    void start_task(void (simulator::*task)());
+    void start_task(std::function<void()> task);
     void reap_finished_tasks();
     // Sleeps for an instrument delay (see time_scale.h); false, early, once
     // the simulator is stopping.
     bool pause(std::chrono::milliseconds instrument_delay);
-    void count_down(std::atomic<int32_t>& remaining);
     void warmup_countdown();
-    void qtf_scan_countdown();
-    void peak_sweep_countdown();
+    void qtf_scan_countdown(restartable_countdown::ticket start);
+    void peak_sweep_countdown(restartable_countdown::ticket start);
     void start_on_peak();
-    void on_peak_task();
+    void on_peak_task(restartable_countdown::ticket start);
 
     // Effects of the command table rows.
     void set_idle(std::string_view);
@@ -127,11 +128,13 @@ private:
     // by respond at the same time.
     std::atomic<int32_t> mode{2};  // 0 purge, 1 measuring, 2 idle
     std::atomic<int32_t> warmup_remaining{15};
-    std::atomic<int32_t> qtf_scan_remaining{10};
+    // A start while the same procedure runs counts its duration anew.
+    const int32_t qtf_scan_duration = 10;
+    restartable_countdown qtf_scan{qtf_scan_duration};
     const int32_t peak_sweep_duration = 10;
-    std::atomic<int32_t> peak_sweep_remaining{10};
+    restartable_countdown peak_sweep{peak_sweep_duration};
     const int32_t on_peak_duration = 10;
-    std::atomic<int32_t> on_peak_remaining{10};
+    restartable_countdown on_peak{on_peak_duration};
     std::atomic<bool> qtf_scan_active{false};
     std::atomic<bool> on_peak_running{false};
     std::atomic<bool> peak_sweep_active{false};
@@ -140,9 +143,6 @@ private:
     // Set while an on-peak task is recorded for "MEASure:STOP" to end; the
     // task itself is owned with the others in tasks.
     std::atomic<bool> on_peak_thread{false};
-    // Makes starting the on-peak task and its end one step each, so that a
-    // restart never falls between the task's last count and its end.
-    std::mutex on_peak_lock;
     std::atomic<int32_t> fetch_count{0};
     std::atomic<int64_t> fetch_time_base{0};
     std::minstd_rand random;

@@ -32,6 +32,10 @@ int32_t sendSome(Socket socket, const char* data, int32_t length, bool moreFollo
 // closed the connection, or a negated Winsock error.
 int32_t receiveSome(Socket socket, char* buffer, int32_t capacity);
 
+// 0 when socket is an open socket, else the negated Winsock error. Never
+// waits.
+int32_t checkSocket(Socket socket);
+
 // Send and receive time-outs in milliseconds (0 = none). False on failure.
 bool setSendTimeout(Socket socket, int32_t milliseconds);
 bool setReceiveTimeout(Socket socket, int32_t milliseconds);

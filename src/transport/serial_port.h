@@ -27,7 +27,9 @@ class SerialPort {
 public:
     virtual ~SerialPort() = default;
 
-    // Applies the settings; true when the driver accepted them.
+    // Applies the settings to a raw line. Hardware flow control, XON/XOFF
+    // other than the settings' XOFF input, and parity checks are off,
+    // whatever the line had before. True when the driver accepted them.
     virtual bool configure(const serial_line_settings& settings) = 0;
     // Bytes in the driver's input queue; -1 when the port failed or has gone.
     virtual int32_t bytesWaiting() = 0;

@@ -32,13 +32,17 @@ int32_t sendInChunks(const char* data, int32_t length, SendChunk&& sendChunk) {
     return 0;
 }
 
-// The connected socket, or kInvalidSocket (also for a null host).
+inline constexpr int32_t kLowestPort = 1;
+inline constexpr int32_t kHighestPort = 65535;
+
+// The connected socket, or kInvalidSocket (also for a null host, and for a
+// port outside kLowestPort..kHighestPort, without connecting anywhere).
 net::Socket socketConnect(const char* host, int32_t port);
 // 0 when all bytes were sent, else the negated Winsock error. moreFollows as
 // for net::sendSome.
 int32_t socketSend(net::Socket socket, const char* data, int32_t length, bool moreFollows = false);
 // One receive: the byte count, kPeerClosed when the peer has closed, or the
-// negated Winsock error.
+// negated Winsock error. A size of 0 returns 0 at once on an open socket.
 int32_t socketReceive(net::Socket socket, char* buffer, int32_t size);
 // Shuts the sending direction down and closes the socket. Always 0.
 int32_t socketDisconnect(net::Socket socket);

@@ -32,7 +32,9 @@ int32_t socket_communicator::write(const char* data, int32_t length) {
     // for the line end, so that the whole line leaves in one segment and the
     // instrument wakes once for it.
     const bool lineGoesOn = length > 0 && data != nullptr && data[length - 1] != '\n';
-    return socketSend(socketHandle_, data, length, lineGoesOn);
+    const int32_t result = socketSend(socketHandle_, data, length, lineGoesOn);
+    // A send cut short by close() failed on our own shutdown, not the peer's.
+    return result < 0 && !connected() ? kNoSocket : result;
 }
 
 // The receive time-out is kept here as well as on the socket: a receive that

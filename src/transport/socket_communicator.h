@@ -21,7 +21,8 @@ public:
     bool connect(const char* host, int32_t port);
 
     // 0 when all bytes were sent; kNoSocket without a connection (never
-    // connected, or closed); else the negated Winsock error.
+    // connected, or closed, also while the send was under way); else the
+    // negated Winsock error.
     int32_t write(const char* data, int32_t length) override;
     // One receive of at most capacity bytes: the count; kPeerClosed when the
     // peer has closed; -10060 when the receive time-out passed without data;

@@ -31,11 +31,11 @@ const std::string kConfigWord = "SYSTem:CONFig? ";
 
 using TcpFaultTest = LibraryTest;
 
-// Once the connection is gone a command fails on its write (reset, or shut
-// down), or is written into the void and waits out its reply time-out with
-// nothing to show.
+// Once the connection is gone a command fails on its write (reset), or is
+// written into the void and waits out its reply time-out with nothing to
+// show.
 bool isLostConnectionText(const std::string& text) {
-    return text.empty() || text == "-10054" || text == "-10058";
+    return text.empty() || text == "-10054";
 }
 
 // Expects exactly one text to be the reader's own, and every other one to be

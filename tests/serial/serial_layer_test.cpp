@@ -182,6 +182,45 @@ TEST_F(SerialLayerTest, OpenSetsARaw8N1LineAtTheBaudRateWhateverItWasBefore) {
     EXPECT_EQ(readBytes(port, bytes.size()), bytes);
 }
 
+// Flow control and parity checks left on the line by an earlier program are
+// cleared: the line opens as a freshly loaded driver has it.
+TEST_F(SerialLayerTest, OpenClearsFlowControlLeftByAnEarlierProgram) {
+    const struct {
+        const char* name;
+        tcflag_t termios::*field;
+        tcflag_t flag;
+    } cases[] = {
+        {"hardware flow control", &termios::c_cflag, CRTSCTS},
+        {"XON/XOFF output control", &termios::c_iflag, IXON},
+        {"XON/XOFF input control", &termios::c_iflag, IXOFF},
+        {"restart on any byte", &termios::c_iflag, IXANY},
+        {"input parity check", &termios::c_iflag, INPCK},
+        {"mark or space parity", &termios::c_cflag, CMSPAR},
+        {"upper to lower case", &termios::c_iflag, IUCLC},
+    };
+    const int fd = ::open(instrument.pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        termios line{};
+        ASSERT_EQ(::tcgetattr(fd, &line), 0);
+        line.*c.field |= c.flag;
+        ASSERT_EQ(::tcsetattr(fd, TCSANOW, &line), 0);
+        ASSERT_EQ(::tcgetattr(fd, &line), 0);
+        ASSERT_NE(line.*c.field & c.flag, 0u) << "the terminal does not keep the flag";
+
+        port = port_open("TS0007", 115200, 1);
+        ASSERT_GE(port, 0);
+        ASSERT_EQ(::tcgetattr(fd, &line), 0);
+        EXPECT_EQ(line.*c.field & c.flag, 0u);
+        EXPECT_EQ(line.c_cflag & (CSIZE | PARENB | CSTOPB), static_cast<tcflag_t>(CS8));
+        EXPECT_EQ(::cfgetospeed(&line), static_cast<speed_t>(B115200));
+        EXPECT_EQ(port_close(port), 0);
+        port = -1;
+    }
+    ::close(fd);
+}
+
 TEST_F(SerialLayerTest, AnUnsupportedBaudRateFailsTheOpen) {
     EXPECT_EQ(port_open("TS0007", 12345, 1), -1);
     port = port_open("TS0007", 115200, 1);

@@ -204,6 +204,58 @@ TEST(SimulatedTiming, StopEndsTheOnPeakSettlingEarly) {
     EXPECT_EQ(fetch(probe).fields.at(23), "1");
 }
 
+// A procedure started again while it runs counts its whole duration from the
+// latest start.
+struct RestartCase {
+    const char* name;
+    const char* start;
+    // How the end shows: the completion query answers "1", or the data
+    // line's settling field turns 0.
+    bool shownByDataLine;
+};
+
+void PrintTo(const RestartCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RestartedProcedure : public ::testing::TestWithParam<RestartCase> {};
+
+TEST_P(RestartedProcedure, EndsTenSecondsAfterTheLatestStart) {
+    const RestartCase& c = GetParam();
+    constexpr int32_t kSpeedUp = 4;
+    SpeedUp speed(kSpeedUp);
+    SimulatorProbe probe;
+    ASSERT_EQ(probe.ask(c.start), "OK");
+    // Late in a second of the first run, so that a count that went on from
+    // the first start would end most of a second early.
+    std::this_thread::sleep_for(steps(2.7, kSpeedUp));
+    ASSERT_EQ(probe.ask(c.start), "OK");
+    const Clock::time_point restart = Clock::now();
+    // Half a second off the whole seconds after the restart: a data line
+    // is answered only a second after the one before it.
+    std::this_thread::sleep_for(steps(0.5, kSpeedUp));
+
+    const char* query = c.shownByDataLine ? "MEASure:FETChdata?" : "MEASure:COMPlete?";
+    auto ended = [&c](const std::string& reply) {
+        return c.shownByDataLine ? fieldValues(reply).at(23) == "0" : reply == "1";
+    };
+    const std::vector<Answer> answers =
+        pollUntil(probe, query, steps(0.05, kSpeedUp), steps(30, kSpeedUp), ended);
+    ASSERT_FALSE(answers.empty());
+    EXPECT_TRUE(ended(answers.back().reply)) << "never ended";
+    EXPECT_GE(answers.back().received - restart, steps(10, kSpeedUp));
+    for (size_t i = 0; i + 1 < answers.size(); ++i) EXPECT_FALSE(ended(answers[i].reply)) << "answer " << i;
+}
+
+const RestartCase kRestartCases[] = {
+    {"QtfScan", "MEASure:QTFScan 1.000,2.000,3.000,4.000,5.000,6.000,7.000,8.000,9", false},
+    {"PeakSweep", "MEASure:PEAKsweep 1.500,2.500,3,4,5,6.000,7.000,8.000,9.000,10", false},
+    {"OnPeakSettling", kOnPeak, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Procedures, RestartedProcedure, ::testing::ValuesIn(kRestartCases),
+                         [](const ::testing::TestParamInfo<RestartCase>& info) { return info.param.name; });
+
 int32_t warmup(SimulatorProbe& probe) {
     return std::stoi(probe.ask("SYSTem:WARMup?").value_or("99"));
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +59,21 @@ TEST_F(SocketClientTest, ConnectFailsWithoutListenerOrResolvableName) {
         EXPECT_EQ(SC_Connect(c.host, c.port), TARNO_INVALID_SOCKET);
         EXPECT_EQ(TARNO_open_socket(c.host, c.port), nullptr);
     }
+}
+
+// A port number outside 1..65535 must not reach the port that its low 16
+// bits name.
+TEST_F(SocketClientTest, PortsOutsideTheRangeConnectNowhere) {
+    LoopbackPeer peer;
+    const int32_t port = peer.port();
+    const int32_t cases[] = {port + 65536, port + 2 * 65536, port - 65536, 0, -1, INT32_MAX, INT32_MIN};
+    for (const int32_t outside : cases) {
+        SCOPED_TRACE(outside);
+        EXPECT_EQ(SC_Connect("127.0.0.1", outside), TARNO_INVALID_SOCKET);
+        EXPECT_EQ(TARNO_open_socket("127.0.0.1", outside), nullptr);
+    }
+    EXPECT_FALSE(peer.waitForConnections(1, 200ms));
+    EXPECT_EQ(peer.connectionsAccepted(), 0u);
 }
 
 TEST_F(SocketClientTest, SendDeliversEveryByteInOrder) {
@@ -121,7 +138,7 @@ TEST_F(SocketClientTest, SendToAPeerThatHasGoneFailsWithoutASignal) {
         result = SC_Send(socket, "more\r\n", 6);
         if (result == 0) std::this_thread::sleep_for(5ms);
     }
-    EXPECT_TRUE(result == -10054 || result == -10058) << result;
+    EXPECT_EQ(result, -10054);
     EXPECT_EQ(SC_Disconnect(socket), 0);
 }
 
@@ -146,6 +163,43 @@ TEST_F(SocketClientTest, BadArgumentsGiveWinsockFailureValues) {
     EXPECT_EQ(SC_Receive(socket, block, -1), -10022);
     EXPECT_EQ(SC_Disconnect(socket), 0);
     EXPECT_EQ(peer.received(), "");
+}
+
+// A receive of zero bytes returns 0 at once, whether or not bytes are
+// waiting, and leaves them for the next receive.
+TEST_F(SocketClientTest, AReceiveOfZeroBytesReturnsZeroAtOnceAndTakesNothing) {
+    const struct {
+        const char* name;
+        std::string greeting;
+        bool withBuffer;
+    } cases[] = {
+        {"silent line", "", false},
+        {"bytes waiting", "hello", false},
+        {"bytes waiting, with a buffer", "hello", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PeerScript script;
+        script.greeting = c.greeting;
+        LoopbackPeer peer(script);
+        const TARNO_SOCKET socket = SC_Connect("127.0.0.1", peer.port());
+        ASSERT_NE(socket, TARNO_INVALID_SOCKET);
+        ASSERT_TRUE(peer.waitForConnections(1));
+        std::this_thread::sleep_for(50ms);  // lets the greeting arrive
+
+        char spare[1];
+        char* const buffer = c.withBuffer ? spare : nullptr;
+        auto receive = std::async(std::launch::async, [&] { return SC_Receive(socket, buffer, 0); });
+        if (receive.wait_for(2s) != std::future_status::ready) {
+            ADD_FAILURE() << "a receive of zero bytes waited";
+            peer.closeConnection();  // releases it
+        }
+        EXPECT_EQ(receive.get(), 0);
+        EXPECT_EQ(receiveBytes(socket, c.greeting.size()), c.greeting);
+        EXPECT_EQ(SC_Disconnect(socket), 0);
+    }
+    char block[4];
+    EXPECT_EQ(SC_Receive(TARNO_INVALID_SOCKET, block, 0), -10038);
 }
 
 // The chunking under SC_Send, seen through a scripted sender.

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -100,7 +103,7 @@ TEST_F(SocketHandleTest, PeerClosingFailsTheCommandInFlightAndEveryLaterOne) {
         EXPECT_EQ(TARNO_Idle(open.handle), RESULT_FAILED);
         const std::vector<std::string> texts = takeAllErrors();
         ASSERT_EQ(texts.size(), 1u);
-        EXPECT_TRUE(texts[0].empty() || texts[0] == "-10054" || texts[0] == "-10058") << texts[0];
+        EXPECT_TRUE(texts[0].empty() || texts[0] == "-10054") << texts[0];
     }
     EXPECT_EQ(peer.lines(), std::vector<std::string>{"MEASure:IDLE"});
 }
@@ -181,6 +184,57 @@ TEST(SocketCommunicator, WithoutAConnectionReadAndWriteGiveNoSocket) {
     EXPECT_EQ(closed.read(block, sizeof block), -10086);
     EXPECT_TRUE(peer.waitForConnectionsEnded(1));
     EXPECT_EQ(peer.received(), "x\r\n");
+}
+
+// A peer that takes one line and then stops reading, until released.
+class StalledPeer {
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool released_ = false;
+
+public:
+    StalledPeer() : peer(script()) {}
+    ~StalledPeer() { release(); }
+    void release() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            released_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    LoopbackPeer peer;  // last: stopped before the rest goes
+
+private:
+    PeerScript script() {
+        PeerScript stalling;
+        stalling.respond = [this](const std::string&) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [this] { return released_; });
+            return std::string();
+        };
+        return stalling;
+    }
+};
+
+// A send blocked on a peer that does not read fails once close() shuts the
+// socket down: with the closed transport's value, not as if the peer had
+// reset the connection.
+TEST(SocketCommunicator, ASendCutShortByCloseGivesNoSocket) {
+    StalledPeer stalled;
+    socket_communicator communicator;
+    ASSERT_TRUE(communicator.connect("127.0.0.1", stalled.peer.port()));
+    ASSERT_EQ(communicator.write("x\r\n", 3), 0);
+    ASSERT_TRUE(stalled.peer.waitForLines(1));
+
+    const std::string bulk(64 << 20, 'y');
+    auto sending = std::async(std::launch::async, [&] {
+        return communicator.write(bulk.data(), static_cast<int32_t>(bulk.size()));
+    });
+    ASSERT_EQ(sending.wait_for(300ms), std::future_status::timeout) << "the peer took every byte";
+    communicator.close();
+    ASSERT_EQ(sending.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(sending.get(), -10086);
 }
 
 TEST(SocketCommunicator, ConnectFailureLeavesItWithoutASocket) {

@@ -17,7 +17,7 @@ TEST(WinsockErrorMap, SocketErrorsGiveTheNegatedWinsockNumber) {
         int32_t expected;
     } cases[] = {
         {EAGAIN, -10060},       {EWOULDBLOCK, -10060}, {ETIMEDOUT, -10060},   {ECONNRESET, -10054},
-        {ECONNREFUSED, -10061}, {ENOTCONN, -10057},    {EPIPE, -10058},       {ESHUTDOWN, -10058},
+        {ECONNREFUSED, -10061}, {ENOTCONN, -10057},    {EPIPE, -10054},       {ESHUTDOWN, -10058},
         {ENOTSOCK, -10038},     {EBADF, -10038},       {EINTR, -10004},       {EACCES, -10013},
         {EFAULT, -10014},       {EINVAL, -10022},      {EMFILE, -10024},      {EINPROGRESS, -10036},
         {EALREADY, -10037},     {EMSGSIZE, -10040},    {EADDRINUSE, -10048},  {EADDRNOTAVAIL, -10049},

@@ -129,6 +129,14 @@ int32_t receiveSome(Socket socket, char* buffer, int32_t capacity) {
     }
 }
 
+int32_t checkSocket(Socket socket) {
+    const int fd = toDescriptor(socket);
+    if (fd < 0) return -wsa::kNotSocket;
+    int type = 0;
+    socklen_t size = sizeof type;
+    return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) == 0 ? 0 : lastError();
+}
+
 bool setSendTimeout(Socket socket, int32_t milliseconds) {
     return setTimeoutOption(socket, SO_SNDTIMEO, milliseconds);
 }

@@ -73,6 +73,25 @@ bool characterSize(uint8_t bits, tcflag_t& flag) {
     }
 }
 
+// Input processing that would alter or drop received bytes.
+constexpr tcflag_t kInputTranslation = IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL
+#ifdef IUCLC
+                                       | IUCLC
+#endif
+    ;
+// XON/XOFF on output; IXOFF follows the settings.
+constexpr tcflag_t kSoftwareFlowControl = IXON | IXANY;
+#ifdef CRTSCTS
+constexpr tcflag_t kHardwareFlowControl = CRTSCTS;
+#else
+constexpr tcflag_t kHardwareFlowControl = 0;
+#endif
+#ifdef CMSPAR
+constexpr tcflag_t kStickParity = CMSPAR;
+#else
+constexpr tcflag_t kStickParity = 0;
+#endif
+
 int pollMilliseconds(Clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
     return left <= 0 ? 0 : static_cast<int>(left);
@@ -104,9 +123,11 @@ public:
             return false;
         if (settings.parity > 2 || (settings.stop_bits != 0 && settings.stop_bits != 2)) return false;
 
-        // Raw bytes both ways; what is not named here keeps the driver's value.
-        line.c_iflag &=
-            ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+        // Raw bytes both ways, with no flow control and no parity check: a
+        // terminal keeps these from the last program that used it, where a
+        // freshly loaded Windows driver starts without them. What is not
+        // named here keeps the driver's value.
+        line.c_iflag &= ~(kInputTranslation | kSoftwareFlowControl | INPCK);
         if (settings.xoff_input) {
             line.c_iflag |= IXOFF;
         } else {
@@ -114,7 +135,7 @@ public:
         }
         line.c_oflag &= ~static_cast<tcflag_t>(OPOST);
         line.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-        line.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB);
+        line.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | kHardwareFlowControl | kStickParity);
         // CLOCAL: no carrier-detect gating, as on Windows ports.
         line.c_cflag |= size | CREAD | CLOCAL;
         if (settings.parity != 0) line.c_cflag |= PARENB;

@@ -51,8 +51,10 @@ constexpr ErrorPair kErrorMap[] = {
     {EISCONN, wsa::kAlreadyConnected},
     {ENOTCONN, wsa::kNotConnected},
     {ESHUTDOWN, wsa::kShutDown},
-    // A send after the connection was shut down or has gone.
-    {EPIPE, wsa::kShutDown},
+    // A send after the peer closed or reset the connection, which Winsock
+    // reports as a reset. A send after this library's own shutdown never
+    // gets here (socket_communicator::write).
+    {EPIPE, wsa::kConnectionReset},
     {ETOOMANYREFS, wsa::kTooManyReferences},
     {ETIMEDOUT, wsa::kTimedOut},
     {ECONNREFUSED, wsa::kConnectionRefused},
