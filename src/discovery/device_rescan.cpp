@@ -42,14 +42,14 @@ void device_rescan() {
                list.end());
     hid_pass(list);
 
-    std::vector<std::shared_ptr<SerialPort>> released;
+    std::vector<std::shared_ptr<OpenPort>> released;
     {
         std::lock_guard<std::mutex> lock(device_table_lock());
         merge_scan_list(list, device_table(), next_port_number(), released);
     }
     // Ports of erased entries are closed outside the table lock: a close may
     // wait for the port's calls in progress and for its output to drain.
-    for (const std::shared_ptr<SerialPort>& port : released) port->close();
+    for (const std::shared_ptr<OpenPort>& port : released) port->close();
     list.clear();
 }
 

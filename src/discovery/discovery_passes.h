@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "transport/serial_layer.h"
+#include "discovery/device_table.h"
 
 namespace tarno {
 

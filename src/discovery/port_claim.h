@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "transport/serial_layer.h"
+#include "discovery/device_table.h"
 
 namespace tarno {
 

@@ -8,16 +8,14 @@
 namespace tarno {
 namespace {
 
-struct SerialLayerState {
-    std::mutex lock;
-    std::vector<device_entry> table;
-    int32_t nextPortNumber = 0;
-    serial_line_settings settings;
-};
+serial_line_settings& settingsOf() {
+    static serial_line_settings settings;
+    return settings;
+}
 
-SerialLayerState& state() {
-    static SerialLayerState instance;
-    return instance;
+// The port an entry holds; only this layer stores ports in the table.
+std::shared_ptr<SerialPort> serialPortOf(const device_entry& entry) {
+    return std::dynamic_pointer_cast<SerialPort>(entry.os_handle);
 }
 
 // Finds the open port behind a number, for I/O outside the table lock.
@@ -27,9 +25,9 @@ int32_t acquire(int32_t portNumber, std::shared_ptr<SerialPort>& port) {
     const int32_t position = find_port(portNumber);
     if (position < 0) return -1;
     const device_entry& entry = device_table()[static_cast<size_t>(position)];
-    if (!entry.is_open || !entry.os_handle) return -3;
-    port = entry.os_handle;
-    return 0;
+    if (!entry.is_open) return -3;
+    port = serialPortOf(entry);
+    return port ? 0 : -3;
 }
 
 // Looks text up among the serial ports: the entry's port number and name, or
@@ -47,24 +45,8 @@ bool lookUp(const char* text, int32_t& portNumber, std::string& portName, bool& 
 
 }  // namespace
 
-std::mutex& device_table_lock() {
-    return state().lock;
-}
-std::vector<device_entry>& device_table() {
-    return state().table;
-}
-int32_t& next_port_number() {
-    return state().nextPortNumber;
-}
 serial_line_settings& port_settings() {
-    return state().settings;
-}
-
-std::vector<device_entry> device_table_snapshot() {
-    std::lock_guard<std::mutex> lock(device_table_lock());
-    std::vector<device_entry> copy = device_table();
-    for (device_entry& entry : copy) entry.os_handle.reset();
-    return copy;
+    return settingsOf();
 }
 
 int32_t find_port(int32_t portNumber) {
@@ -162,14 +144,14 @@ int32_t port_purge(int32_t portNumber, int32_t flags) {
         std::lock_guard<std::mutex> lock(device_table_lock());
         const int32_t position = find_port(portNumber);
         if (position < 0) return -2;
-        port = device_table()[static_cast<size_t>(position)].os_handle;
+        port = serialPortOf(device_table()[static_cast<size_t>(position)]);
     }
     if (port) port->purge((flags & 1) != 0, (flags & 2) != 0);
     return 0;
 }
 
 int32_t port_close(int32_t portNumber) {
-    std::shared_ptr<SerialPort> port;
+    std::shared_ptr<OpenPort> port;
     {
         std::lock_guard<std::mutex> lock(device_table_lock());
         const int32_t position = find_port(portNumber);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "discovery/device_rescan.h"
+#include "discovery/device_table.h"
 #include "support/sysfs_fixture.h"
-#include "transport/serial_layer.h"
 
 namespace tarno {
 namespace {
