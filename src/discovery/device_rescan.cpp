@@ -36,7 +36,7 @@ void device_rescan() {
 
     usb_tree_walk(list);
     for (const found_port& port : enumerate_serial_ports())
-        claim_port(list, port.instance_id, port.port_name);
+        claim_port(list, port.instance_id, port.port_name, port.usb_location);
     list.erase(std::remove_if(list.begin(), list.end(),
                               [](const device_entry& entry) { return entry.kind == DEVICE_USB; }),
                list.end());

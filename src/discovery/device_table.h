@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,6 +36,10 @@ struct device_entry {
     int32_t port_number = -1;
     std::shared_ptr<OpenPort> os_handle;
     int32_t is_open = 0;
+    // Where the platform found the USB device (on Linux its sysfs folder), so
+    // that a port can be tied to it directly; empty when unknown. Used only
+    // within a rescan, and no part of a device's identity.
+    std::string location;
 };
 
 // Copies text into a fixed field, cut to leave room for the terminating zero.

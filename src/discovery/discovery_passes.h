@@ -9,16 +9,18 @@
 
 namespace tarno {
 
-// One present serial port: the instance ID of the USB device behind it (in
-// the form USB\VID_xxxx&PID_yyyy\serial; empty when there is none) and its
-// port name.
+// One present serial port: its port name, and the USB device behind it named
+// either by the location its USB entry carries or, where the platform knows
+// no location, by its instance ID (in the form USB\VID_xxxx&PID_yyyy\serial).
+// Both are empty when no USB device is behind the port.
 struct found_port {
     std::string instance_id;
     std::string port_name;
+    std::string usb_location;
 };
 
 // Appends one DEVICE_USB entry per connected USB device that is not a hub, in
-// tree order.
+// tree order, each with its location where the platform has one.
 void usb_tree_walk(std::vector<device_entry>& scanList);
 // The present serial ports, in enumeration order.
 std::vector<found_port> enumerate_serial_ports();

@@ -57,6 +57,7 @@ void appendDevice(const std::string& folder, std::vector<device_entry>& scanList
     setField(entry.manufacturer, deviceString(folder, "manufacturer"));
     setField(entry.product, deviceString(folder, "product"));
     setField(entry.serial, deviceString(folder, "serial"));
+    entry.location = resolved_path(folder);
     scanList.push_back(entry);
 }
 
