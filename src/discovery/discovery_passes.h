@@ -27,4 +27,12 @@ std::vector<found_port> enumerate_serial_ports();
 // Appends one DEVICE_HID entry per HID device that can be opened.
 void hid_pass(std::vector<device_entry>& scanList);
 
+// Whether the port a DEVICE_COM entry names still belongs to the device the
+// entry records, checked without a rescan. Where the system names ports in
+// order of arrival (Linux ttys), a name can pass to another device after a
+// replug: the port must be present and, for an entry with a serial number,
+// sit on a USB device with that serial number and product. Where a port name
+// stays with its device (Windows COM ports), always true.
+bool port_still_belongs_to(const device_entry& entry);
+
 }  // namespace tarno
