@@ -6,10 +6,11 @@
 #include <cstdint>
 
 #include "core/communicator.h"
+#include "simulator/simulator_communicator.h"
 
 namespace tarno {
 
-ICommunicator* openSimulatedHandle();
+// openSimulatedHandle() comes with the simulator.
 ICommunicator* openSocketHandle(const char* host, int32_t port);
 ICommunicator* openSerialHandle(const char* serialNumber);
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "transport/serial_layer.h"
+#include "discovery/device_table.h"
 
 namespace tarno {
 
@@ -30,8 +30,11 @@ int32_t write_list_text(const std::vector<device_entry>& table, char* area, size
 int32_t device_list_text(char* area, size_t capacity, int32_t kind);
 
 // Picks from the raw text the identifier and description pairs whose
-// description names the product ("tarno" in any letter case), joined by ",".
-// Returns the number of pairs.
+// description names the product, joined by ",". Returns the number of pairs.
 int32_t select_instruments(std::string_view rawText, std::string& list);
+
+// The description's product or manufacturer text (its third and fourth
+// "&"-separated fields) contains "tarno" in any letter case.
+bool names_the_product(std::string_view description);
 
 }  // namespace tarno

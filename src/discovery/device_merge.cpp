@@ -25,7 +25,7 @@ bool same_device(const device_entry& a, const device_entry& b) {
 }
 
 void merge_scan_list(const std::vector<device_entry>& scanList, std::vector<device_entry>& table,
-                     int32_t& nextPortNumber, std::vector<std::shared_ptr<SerialPort>>& released) {
+                     int32_t& nextPortNumber, std::vector<std::shared_ptr<OpenPort>>& released) {
     // Entries that have taken a scanned port name in this merge.
     std::vector<bool> followed(table.size(), false);
     for (const device_entry& scanned : scanList) {

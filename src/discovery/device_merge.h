@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "transport/serial_layer.h"
+#include "discovery/device_table.h"
 
 namespace tarno {
 
@@ -21,6 +21,6 @@ bool same_device(const device_entry& a, const device_entry& b);
 // the port name scanned now. The ports of erased open entries are moved into
 // released for closing.
 void merge_scan_list(const std::vector<device_entry>& scanList, std::vector<device_entry>& table,
-                     int32_t& nextPortNumber, std::vector<std::shared_ptr<SerialPort>>& released);
+                     int32_t& nextPortNumber, std::vector<std::shared_ptr<OpenPort>>& released);
 
 }  // namespace tarno

@@ -36,20 +36,20 @@ void device_rescan() {
 
     usb_tree_walk(list);
     for (const found_port& port : enumerate_serial_ports())
-        claim_port(list, port.instance_id, port.port_name);
+        claim_port(list, port.instance_id, port.port_name, port.usb_location);
     list.erase(std::remove_if(list.begin(), list.end(),
                               [](const device_entry& entry) { return entry.kind == DEVICE_USB; }),
                list.end());
     hid_pass(list);
 
-    std::vector<std::shared_ptr<SerialPort>> released;
+    std::vector<std::shared_ptr<OpenPort>> released;
     {
         std::lock_guard<std::mutex> lock(device_table_lock());
         merge_scan_list(list, device_table(), next_port_number(), released);
     }
     // Ports of erased entries are closed outside the table lock: a close may
     // wait for the port's calls in progress and for its output to drain.
-    for (const std::shared_ptr<SerialPort>& port : released) port->close();
+    for (const std::shared_ptr<OpenPort>& port : released) port->close();
     list.clear();
 }
 

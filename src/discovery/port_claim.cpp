@@ -45,9 +45,20 @@ int usb_entry_of(const std::vector<device_entry>& scanList, std::string_view ins
     return -1;
 }
 
-void claim_port(std::vector<device_entry>& scanList, std::string_view instanceId, std::string_view portName) {
+int usb_entry_at(const std::vector<device_entry>& scanList, std::string_view location) {
+    if (location.empty()) return -1;
+    for (size_t position = 0; position < scanList.size(); ++position) {
+        const device_entry& entry = scanList[position];
+        if (entry.kind != DEVICE_COM && entry.location == location) return static_cast<int>(position);
+    }
+    return -1;
+}
+
+void claim_port(std::vector<device_entry>& scanList, std::string_view instanceId, std::string_view portName,
+                std::string_view usbLocation) {
     if (portName.empty()) return;
-    const int position = usb_entry_of(scanList, instanceId);
+    const int position =
+        usbLocation.empty() ? usb_entry_of(scanList, instanceId) : usb_entry_at(scanList, usbLocation);
     if (position < 0) {
         scanList.emplace_back();
         scanList.back().kind = DEVICE_COM;

@@ -1,7 +1,5 @@
 #include "simulator/simulator_communicator.h"
 
-#include "api/handle_factories.h"
-
 namespace tarno {
 
 // The engine's threads end first; then the simulator member stops and joins

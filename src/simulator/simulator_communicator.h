@@ -32,4 +32,7 @@ private:
     simulator instrument;
 };
 
+// A handle on a new simulated instrument, its reader already running.
+ICommunicator* openSimulatedHandle();
+
 }  // namespace tarno

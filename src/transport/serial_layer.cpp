@@ -4,20 +4,19 @@
 #include <string>
 
 #include "discovery/device_rescan.h"
+#include "discovery/discovery_passes.h"
 
 namespace tarno {
 namespace {
 
-struct SerialLayerState {
-    std::mutex lock;
-    std::vector<device_entry> table;
-    int32_t nextPortNumber = 0;
-    serial_line_settings settings;
-};
+serial_line_settings& settingsOf() {
+    static serial_line_settings settings;
+    return settings;
+}
 
-SerialLayerState& state() {
-    static SerialLayerState instance;
-    return instance;
+// The port an entry holds; only this layer stores ports in the table.
+std::shared_ptr<SerialPort> serialPortOf(const device_entry& entry) {
+    return std::dynamic_pointer_cast<SerialPort>(entry.os_handle);
 }
 
 // Finds the open port behind a number, for I/O outside the table lock.
@@ -27,44 +26,62 @@ int32_t acquire(int32_t portNumber, std::shared_ptr<SerialPort>& port) {
     const int32_t position = find_port(portNumber);
     if (position < 0) return -1;
     const device_entry& entry = device_table()[static_cast<size_t>(position)];
-    if (!entry.is_open || !entry.os_handle) return -3;
-    port = entry.os_handle;
-    return 0;
+    if (!entry.is_open) return -3;
+    port = serialPortOf(entry);
+    return port ? 0 : -3;
 }
 
-// Looks text up among the serial ports: the entry's port number and name, or
-// false when none matches. A port already open here counts as busy.
-bool lookUp(const char* text, int32_t& portNumber, std::string& portName, bool& busy) {
+// Looks text up among the serial ports: a copy of the entry without its
+// port, or false when none matches.
+bool lookUp(const char* text, device_entry& found) {
     std::lock_guard<std::mutex> lock(device_table_lock());
     const int32_t position = find_by_serial(text, DEVICE_COM);
     if (position < 0) return false;
-    const device_entry& entry = device_table()[static_cast<size_t>(position)];
-    portNumber = entry.port_number;
-    portName = entry.port_name;
-    busy = entry.is_open != 0;
+    found = device_table()[static_cast<size_t>(position)];
+    found.os_handle.reset();
     return true;
+}
+
+// Opens and configures the entry's port and stores it there: the port
+// number; -1 when the port cannot be opened or configured, or the entry was
+// dropped or opened meanwhile.
+int32_t openEntry(const device_entry& found, uint32_t baudRate) {
+    serial_line_settings settings;
+    {
+        std::lock_guard<std::mutex> lock(device_table_lock());
+        serial_line_settings& shared = port_settings();
+        shared = serial_line_settings{};
+        shared.baud_rate = baudRate;
+        settings = shared;
+    }
+
+    std::shared_ptr<SerialPort> port = openSerialPort(serialDeviceName(found.port_name));
+    if (!port) return -1;
+    if (!configure_port(*port, settings)) {
+        port->close();
+        return -1;
+    }
+    {
+        std::lock_guard<std::mutex> lock(device_table_lock());
+        const int32_t position = find_port(found.port_number);
+        // A rescan may have dropped the entry meanwhile.
+        if (position >= 0) {
+            device_entry& entry = device_table()[static_cast<size_t>(position)];
+            if (!entry.is_open) {
+                entry.os_handle = port;
+                entry.is_open = 1;
+                return found.port_number;
+            }
+        }
+    }
+    port->close();
+    return -1;
 }
 
 }  // namespace
 
-std::mutex& device_table_lock() {
-    return state().lock;
-}
-std::vector<device_entry>& device_table() {
-    return state().table;
-}
-int32_t& next_port_number() {
-    return state().nextPortNumber;
-}
 serial_line_settings& port_settings() {
-    return state().settings;
-}
-
-std::vector<device_entry> device_table_snapshot() {
-    std::lock_guard<std::mutex> lock(device_table_lock());
-    std::vector<device_entry> copy = device_table();
-    for (device_entry& entry : copy) entry.os_handle.reset();
-    return copy;
+    return settingsOf();
 }
 
 int32_t find_port(int32_t portNumber) {
@@ -96,45 +113,20 @@ bool configure_port(SerialPort& port, const serial_line_settings& settings) {
 
 int32_t port_open(const char* text, uint32_t baudRate, int32_t) {
     if (text == nullptr || *text == '\0') return -2;
-    int32_t portNumber = -1;
-    std::string portName;
-    bool busy = false;
-    if (!lookUp(text, portNumber, portName, busy)) {
-        device_rescan();
-        if (!lookUp(text, portNumber, portName, busy)) return -2;
+    // A cached entry is trusted while its port still belongs to it: port names
+    // can pass to another device after a replug. When it does not, when its
+    // port turns out to have gone, or when nothing matches, one rescan
+    // refreshes the table and the lookup runs again.
+    device_entry found;
+    if (lookUp(text, found) && port_still_belongs_to(found)) {
+        if (found.is_open) return -1;
+        const int32_t portNumber = openEntry(found, baudRate);
+        if (portNumber >= 0 || port_still_belongs_to(found)) return portNumber;
     }
-    if (busy) return -1;
-
-    serial_line_settings settings;
-    {
-        std::lock_guard<std::mutex> lock(device_table_lock());
-        serial_line_settings& shared = port_settings();
-        shared = serial_line_settings{};
-        shared.baud_rate = baudRate;
-        settings = shared;
-    }
-
-    std::shared_ptr<SerialPort> port = openSerialPort(serialDeviceName(portName));
-    if (!port) return -1;
-    if (!configure_port(*port, settings)) {
-        port->close();
-        return -1;
-    }
-    {
-        std::lock_guard<std::mutex> lock(device_table_lock());
-        const int32_t position = find_port(portNumber);
-        // A rescan may have dropped the entry meanwhile.
-        if (position >= 0) {
-            device_entry& entry = device_table()[static_cast<size_t>(position)];
-            if (!entry.is_open) {
-                entry.os_handle = port;
-                entry.is_open = 1;
-                return portNumber;
-            }
-        }
-    }
-    port->close();
-    return -1;
+    device_rescan();
+    if (!lookUp(text, found)) return -2;
+    if (found.is_open) return -1;
+    return openEntry(found, baudRate);
 }
 
 int32_t port_read(int32_t portNumber, char* buffer, int32_t capacity) {
@@ -162,14 +154,14 @@ int32_t port_purge(int32_t portNumber, int32_t flags) {
         std::lock_guard<std::mutex> lock(device_table_lock());
         const int32_t position = find_port(portNumber);
         if (position < 0) return -2;
-        port = device_table()[static_cast<size_t>(position)].os_handle;
+        port = serialPortOf(device_table()[static_cast<size_t>(position)]);
     }
     if (port) port->purge((flags & 1) != 0, (flags & 2) != 0);
     return 0;
 }
 
 int32_t port_close(int32_t portNumber) {
-    std::shared_ptr<SerialPort> port;
+    std::shared_ptr<OpenPort> port;
     {
         std::lock_guard<std::mutex> lock(device_table_lock());
         const int32_t position = find_port(portNumber);

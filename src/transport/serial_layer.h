@@ -3,63 +3,21 @@
 // The serial layer: ports named by port numbers, each standing for one entry
 // of the library-wide device table that discovery keeps up to date.
 //
-// Locking: one table lock guards device_table, next_port_number and
-// port_settings. Every operation holds it only to find its entry; the port's
-// own I/O runs outside it, on a shared reference to the port, so a long write
-// on one port never stalls another port's reads, nor a rescan.
+// Locking: the table lock also guards port_settings. Every operation holds it
+// only to find its entry; the port's own I/O runs outside it, on a shared
+// reference to the port, so a long write on one port never stalls another
+// port's reads, nor a rescan.
 
 #include <chrono>
-#include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <memory>
-#include <mutex>
-#include <string_view>
-#include <vector>
 
+#include "discovery/device_table.h"
 #include "transport/serial_port.h"
 
 namespace tarno {
 
-enum device_kind : int32_t { DEVICE_USB = 0, DEVICE_COM = 1, DEVICE_HID = 2 };
-
-inline constexpr size_t kIdCapacity = 5;
-inline constexpr size_t kTextCapacity = 255;
-
-// One attached device.
-struct device_entry {
-    int32_t kind = DEVICE_USB;
-    char vid[kIdCapacity] = {};
-    char pid[kIdCapacity] = {};
-    char manufacturer[kTextCapacity] = {};
-    char product[kTextCapacity] = {};
-    char serial[kTextCapacity] = {};
-    char port_name[kTextCapacity] = {};
-    int32_t port_number = -1;
-    std::shared_ptr<SerialPort> os_handle;
-    int32_t is_open = 0;
-};
-
-// Copies text into a fixed field, cut to leave room for the terminating zero.
-template <size_t N>
-void setField(char (&field)[N], std::string_view text) {
-    const size_t length = text.size() < N - 1 ? text.size() : N - 1;
-    // An empty view may have no data at all, which memcpy must not be given.
-    if (length > 0) std::memcpy(field, text.data(), length);
-    std::memset(field + length, 0, N - length);
-}
-
-// Guards everything below that says "under the table lock".
-std::mutex& device_table_lock();
-// Under the table lock.
-std::vector<device_entry>& device_table();
-// Under the table lock: the number the next new entry takes.
-int32_t& next_port_number();
 // Under the table lock: the settings the latest port_open applied.
 serial_line_settings& port_settings();
-
-// A copy of the table, without the port handles.
-std::vector<device_entry> device_table_snapshot();
 
 // Under the table lock. The position of the entry with this number; -2 for a
 // number never given, -1 for one whose entry is gone.
@@ -72,7 +30,8 @@ int32_t find_by_serial(const char* text, int32_t kind);
 bool configure_port(SerialPort& port, const serial_line_settings& settings);
 
 // The port number (0 or more); -2 no serial port matches text, even after a
-// rescan; -1 the port cannot be opened or configured.
+// rescan; -1 the port cannot be opened or configured. A matching entry whose
+// port no longer belongs to it, or has gone, also gets one rescan first.
 int32_t port_open(const char* text, uint32_t baudRate, int32_t unused);
 // Bytes read (1 or more); 0 nothing waiting; -1 unknown port; -3 not open;
 // -4 the read failed (the port has gone).

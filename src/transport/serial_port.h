@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "discovery/open_port.h"
+
 namespace tarno {
 
 // Line settings in the driver's terms.
@@ -23,7 +25,7 @@ struct serial_line_settings {
     uint8_t rts_control = 0;  // 0 deasserted
 };
 
-class SerialPort {
+class SerialPort : public OpenPort {
 public:
     virtual ~SerialPort() = default;
 
@@ -46,7 +48,7 @@ public:
     virtual void waitForInput(std::chrono::milliseconds timeout) = 0;
     // Lets buffered output drain for a bounded time, discards input and
     // releases the port. Later calls of the other operations fail. Idempotent.
-    virtual void close() = 0;
+    void close() override = 0;
 };
 
 // Opens the named device exclusively: null when it is missing, already held

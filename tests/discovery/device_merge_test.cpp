@@ -58,7 +58,7 @@ protected:
 
     std::vector<device_entry> table;
     int32_t next = 0;
-    std::vector<std::shared_ptr<SerialPort>> released;
+    std::vector<std::shared_ptr<OpenPort>> released;
 };
 
 TEST_F(MergeTest, KnownDevicesKeepTheirNumbersNewOnesAreAppendedGoneOnesErased) {
@@ -97,14 +97,8 @@ TEST_F(MergeTest, AClosedEntryFollowsItsDeviceToAnotherPortAnOpenOneDoesNot) {
 }
 
 // A port that does nothing but count its closes.
-class CountingPort : public SerialPort {
+class CountingPort : public OpenPort {
 public:
-    bool configure(const serial_line_settings&) override { return true; }
-    int32_t bytesWaiting() override { return 0; }
-    int32_t read(char*, int32_t) override { return 0; }
-    int32_t write(const char*, int32_t length, std::chrono::milliseconds) override { return length; }
-    void purge(bool, bool) override {}
-    void waitForInput(std::chrono::milliseconds) override {}
     void close() override { ++closes; }
     int closes = 0;
 };

@@ -77,9 +77,15 @@ TEST(ListText, SelectsThePairsWhoseDescriptionNamesTheProduct) {
         {"A1234,v&p&Tarno&&p1&COM,B1234,v&p&Other&&p2&COM,C1234,v&p&x&taRNO Inc&p3&COM,",
          "A1234,v&p&Tarno&&p1&COM,C1234,v&p&x&taRNO Inc&p3&COM", 2},
         {"/dev/ttyS0,&&&&/dev/ttyS0&COM,", "", 0},
-        // Identifiers are tested too: the first token has nothing before it,
-        // a later one pairs with the description before it.
-        {"TARNO1,v&p&x&&p1&COM,TARNO2,v&p&y&&p2&COM,", "v&p&x&&p1&COM,TARNO2", 1},
+        // Identifiers are never tested: a serial number naming the product
+        // neither lists a device nor pairs with the description before it.
+        {"TARNO1,v&p&x&&p1&COM,TARNO2,v&p&y&&p2&COM,", "", 0},
+        {"/dev/ttyS0,&&&&/dev/ttyS0&COM,TARNO0042,abcd&ef12&TARNO analyser&&p1&COM,",
+         "TARNO0042,abcd&ef12&TARNO analyser&&p1&COM", 1},
+        {"/dev/ttyS0,&&&&/dev/ttyS0&COM,TARNO0042,v&p&Tarno&&p1&COM,TARNO0043,v&p&Tarno&&p2&COM,",
+         "TARNO0042,v&p&Tarno&&p1&COM,TARNO0043,v&p&Tarno&&p2&COM", 2},
+        // Nor are the port name and the kind word.
+        {"/dev/tarno0,v&p&x&y&/dev/tarno0&COM,", "", 0},
         // A record cut short still counts when its description names it.
         {"TS0007,abcd&ef12&TAR", "", 0},
         {"TS0007,abcd&ef12&TARNO", "TS0007,abcd&ef12&TARNO", 1},
@@ -90,6 +96,24 @@ TEST(ListText, SelectsThePairsWhoseDescriptionNamesTheProduct) {
         EXPECT_EQ(select_instruments(c.raw, list), c.pairs) << c.raw;
         EXPECT_EQ(list, c.list) << c.raw;
     }
+}
+
+TEST(ListText, OnlyTheProductAndManufacturerTextsOfADescriptionCount) {
+    struct Case {
+        const char* description;
+        bool names;
+    };
+    const Case cases[] = {
+        {"abcd&ef12&TARNO analyser&&COM3&COM", true},
+        {"abcd&ef12&&taRNO Inc&COM3&COM", true},
+        {"abcd&ef12&Gas sensor&Mervalin&COM3&COM", false},
+        {"tarn&o123&x&y&/dev/tarno&TARNO", false},  // vid, pid, port and kind word
+        {"&&&&/dev/ttyS0&COM", false},
+        {"abcd&ef12&xTARNOx", true},  // a record cut short in its product text
+        {"tarno", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(names_the_product(c.description), c.names) << c.description;
 }
 
 TEST(DescriptorText, SeparatorsBecomeSpacesAndLongTextsAreCut) {

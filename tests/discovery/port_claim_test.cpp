@@ -49,6 +49,51 @@ TEST(PortClaim, UpperCaseIdsAreLowerCasedButLowerCaseIdsTakenAsTheyStand) {
     EXPECT_EQ(usb_entry_of(scan, "USB\\VID_ABCD&PID_EF12\\s"), 1);
 }
 
+device_entry usbAt(const char* location, const char* serial, int32_t kind = DEVICE_USB) {
+    device_entry entry = usbEntry("abcd", "ef12", serial, kind);
+    entry.location = location;
+    return entry;
+}
+
+TEST(PortClaim, ALocationNamesItsUsbEntryWhateverTheInstanceIdSays) {
+    const std::vector<device_entry> scan = {
+        usbAt("/sys/devices/usb1/1-1", "", DEVICE_COM),  // claimed already
+        usbAt("/sys/devices/usb1/1-2", "rapid-video-01"),
+        usbAt("/sys/devices/usb1/1-3", "pid_vid_0002"),
+        usbAt("", "TS0001"),
+    };
+    struct Case {
+        const char* location;
+        int expected;
+    };
+    const Case cases[] = {
+        {"/sys/devices/usb1/1-2", 1},  {"/sys/devices/usb1/1-3", 2}, {"/sys/devices/usb1/1-1", -1},
+        {"/sys/devices/usb1/1-4", -1}, {"/sys/devices/usb1/1", -1},  {"", -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(usb_entry_at(scan, c.location), c.expected) << c.location;
+}
+
+TEST(PortClaim, APortWithALocationClaimsTheEntryThereAndNoOther) {
+    // Two devices with the same IDs and no serial number: each port takes the
+    // device it sits on, not the first one that matches by IDs.
+    std::vector<device_entry> scan = {usbAt("/sys/1-1", ""), usbAt("/sys/1-2", "")};
+    setField(scan[0].product, "TARNO analyser");
+    setField(scan[1].product, "Modem");
+    claim_port(scan, "USB\\VID_ABCD&PID_EF12\\", "/dev/ttyUSB0", "/sys/1-2");
+    claim_port(scan, "", "/dev/ttyUSB1", "/sys/1-1");
+    claim_port(scan, "USB\\VID_ABCD&PID_EF12\\", "/dev/ttyUSB2", "/sys/1-9");
+
+    ASSERT_EQ(scan.size(), 3u);
+    EXPECT_STREQ(scan[0].port_name, "/dev/ttyUSB1");
+    EXPECT_STREQ(scan[1].port_name, "/dev/ttyUSB0");
+    EXPECT_STREQ(scan[1].product, "Modem");
+    // A location with no USB entry leaves the port bare, even when its
+    // instance ID would match.
+    EXPECT_EQ(scan[2].kind, DEVICE_COM);
+    EXPECT_STREQ(scan[2].port_name, "/dev/ttyUSB2");
+    EXPECT_STREQ(scan[2].vid, "");
+}
+
 TEST(PortClaim, FirstPortClaimsTheDeviceAndASecondPortStaysBare) {
     std::vector<device_entry> scan = {usbEntry("abcd", "ef12", "TS0007")};
     setField(scan[0].product, "TARNO analyser");

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "discovery/device_rescan.h"
+#include "discovery/device_table.h"
 #include "support/sysfs_fixture.h"
-#include "transport/serial_layer.h"
 
 namespace tarno {
 namespace {
@@ -116,6 +116,43 @@ TEST(SysfsDiscovery, TakesIdsAndStringsAsTheListKeepsThem) {
     EXPECT_STREQ(ports[2].serial, "");
     EXPECT_STREQ(ports[2].product, "TARNO analyser");
     EXPECT_EQ(ports[2].port_name, sys.portName("ttyACM1"));
+}
+
+TEST(SysfsDiscovery, APortIsTiedToItsUsbDeviceWhateverItsSerialNumberSays) {
+    // Serial numbers that look like parts of an instance ID.
+    const char* const serials[] = {"rapid-video-01", "pid_vid_0002", "PID_9999-VID_8888", "x\\vid_0000\\y",
+                                   "VID_ABCD_PID_EF12"};
+    for (const char* serial : serials) {
+        SysfsFixture sys;
+        sys.addUsbDevice("1-1", instrument(serial));
+        sys.addUsbTty("1-1", "ttyUSB0", "/dev/null");
+        const std::vector<device_entry> ports = rescanned(DEVICE_COM);
+        ASSERT_EQ(ports.size(), 1u) << serial;
+        EXPECT_STREQ(ports[0].serial, serial);
+        EXPECT_STREQ(ports[0].product, "TARNO analyser") << serial;
+        EXPECT_STREQ(ports[0].vid, "abcd") << serial;
+        EXPECT_EQ(ports[0].port_name, sys.portName("ttyUSB0")) << serial;
+    }
+}
+
+TEST(SysfsDiscovery, DevicesWithTheSameIdsAndNoSerialEachKeepTheirOwnPort) {
+    SysfsFixture sys;
+    UsbDevice analyser = instrument("", "TARNO analyser");
+    analyser.serial.reset();
+    UsbDevice modem = analyser;
+    modem.product = "Modem";
+    sys.addUsbDevice("1-1", analyser);
+    sys.addUsbDevice("1-2", modem);
+    // The modem's tty comes first in enumeration order.
+    sys.addUsbTty("1-1", "ttyUSB1", "/dev/null");
+    sys.addUsbTty("1-2", "ttyUSB0", "/dev/null");
+
+    const std::vector<device_entry> ports = rescanned(DEVICE_COM);
+    ASSERT_EQ(ports.size(), 2u);
+    EXPECT_STREQ(ports[0].product, "TARNO analyser");
+    EXPECT_EQ(ports[0].port_name, sys.portName("ttyUSB1"));
+    EXPECT_STREQ(ports[1].product, "Modem");
+    EXPECT_EQ(ports[1].port_name, sys.portName("ttyUSB0"));
 }
 
 TEST(SysfsDiscovery, TheFirstOfTwoPortsOfOneDeviceTakesItsStrings) {

@@ -76,6 +76,26 @@ TEST(TarnoList, ListsOnlyInstrumentsInTheOrderFirstSeen) {
                   ",abcd&ef12&Gas sensor&tarno GmbH&" + sys.portName("ttyUSB1") + "&COM");
 }
 
+TEST(TarnoList, ASerialNumberNamingTheProductListsOnlyItsOwnPair) {
+    SysfsFixture sys;
+    // A bare port seen first, so that its description comes right before the
+    // instruments' serial numbers in the raw text.
+    sys.addBuiltInTty("ttyS0", 4, "/dev/null");
+    ASSERT_EQ(list(300).result, 0);
+    sys.addUsbDevice("1-1", device("TARNO0042", "TARNO analyser"));
+    sys.addUsbDevice("1-2", device("TARNO0043", "Gas sensor"));  // only its serial names it
+    sys.addUsbDevice("1-3", device("TARNO0044", "TARNO analyser"));
+    sys.addUsbTty("1-1", "ttyUSB0", "/dev/null");
+    sys.addUsbTty("1-2", "ttyUSB1", "/dev/null");
+    sys.addUsbTty("1-3", "ttyUSB2", "/dev/null");
+
+    const Listed listed = list(600);
+    EXPECT_EQ(listed.result, 2);
+    EXPECT_EQ(std::string(listed.buffer.data()),
+              "TARNO0042,abcd&ef12&TARNO analyser&&" + sys.portName("ttyUSB0") +
+                  "&COM,TARNO0044,abcd&ef12&TARNO analyser&&" + sys.portName("ttyUSB2") + "&COM");
+}
+
 TEST(TarnoList, NoInstrumentGivesZeroAndAZeroedBuffer) {
     SysfsFixture sys;
     const Listed none = list(64);  // only a virtual console: no serial port at all

@@ -66,14 +66,19 @@ std::string referenceRawText(const std::vector<device_entry>& table, int32_t& re
     return text;
 }
 
-// Every token after the first that names the product, with the token
-// before it, joined by commas.
+// Tokens alternate identifier and description; every description whose
+// product or manufacturer field names the product, with the identifier before
+// it, joined by commas.
 std::string referenceSelection(std::string_view raw, int32_t& pairs) {
     const std::vector<std::string> tokens = split(raw, ',');
     std::string list;
     pairs = 0;
-    for (size_t i = 1; i < tokens.size(); ++i) {
-        if (!contains(asciiLower(tokens[i]), "tarno")) continue;
+    for (size_t i = 1; i < tokens.size(); i += 2) {
+        const std::vector<std::string> fields = split(tokens[i], '&');
+        bool names = false;
+        for (size_t field = 2; field <= 3 && field < fields.size(); ++field)
+            names = names || contains(asciiLower(fields[field]), "tarno");
+        if (!names) continue;
         if (pairs++ > 0) list += ',';
         list += tokens[i - 1] + "," + tokens[i];
     }

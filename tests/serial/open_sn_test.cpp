@@ -89,6 +89,22 @@ TEST_F(OpenSerialTest, AnInstrumentFoundByALaterRescanOpens) {
     TARNO_close_handle(handle);
 }
 
+TEST(OpenSerialOddSerial, ASerialNumberLookingLikeAnInstanceIdIsListedAndOpens) {
+    for (const char* serial : {"rapid-video-01", "pid_vid_0002"}) {
+        SysfsFixture sys;
+        AttachedInstrument instrument(sys, "1-1", serial);
+        char list[512] = {};
+        ASSERT_EQ(TARNO_list(list, sizeof list), 1) << serial;
+        EXPECT_EQ(std::string(list),
+                  std::string(serial) + ",abcd&ef12&TARNO analyser&Mervalin&" + instrument.portName + "&COM");
+        TARNO_HANDLE handle = TARNO_open_sn(serial);
+        ASSERT_NE(handle, nullptr) << serial;
+        EXPECT_EQ(TARNO_Idle(handle), RESULT_OK) << serial;
+        EXPECT_EQ(instrument.pty.lines(), std::vector<std::string>{"MEASure:IDLE"}) << serial;
+        TARNO_close_handle(handle);
+    }
+}
+
 TEST(OpenSerialShortSerial, IsListedAndOpenedUnderItsPortNameAndKeepsItsNumber) {
     SysfsFixture sys;
     AttachedInstrument instrument(sys, "1-1", "ab");

@@ -16,16 +16,24 @@ struct AttachedInstrument {
                        const std::string& ttyName = "ttyUSB0",
                        PtyInstrument::Responder responder = PtyInstrument::answerOk,
                        const std::string& product = "TARNO analyser")
-        : pty(std::move(responder)) {
-        SysfsFixture::UsbDevice device;
+        : pty(std::move(responder)), usbName(usbName) {
         device.product = product;
         device.manufacturer = "Mervalin";
         device.serial = serial;
+        plugIn(sys, ttyName);
+    }
+
+    // Plugs the instrument in (again), its line appearing as ttyName.
+    void plugIn(SysfsFixture& sys, const std::string& ttyName) {
         sys.addUsbDevice(usbName, device);
         portName = sys.addUsbTty(usbName, ttyName, pty.slavePath());
     }
+    // Takes it away, line and device node; the pseudo-terminal stays.
+    void unplug(SysfsFixture& sys) { sys.removeUsbDevice(usbName); }
 
     PtyInstrument pty;
+    std::string usbName;
+    SysfsFixture::UsbDevice device;
     std::string portName;
 };
 

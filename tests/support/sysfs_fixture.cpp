@@ -151,7 +151,10 @@ void SysfsFixture::removeUsbDevice(const std::string& name) {
     for (const char* classFolder : {"/class/tty", "/class/hidraw"}) {
         for (const fs::directory_entry& entry : fs::directory_iterator(sys_ + classFolder)) {
             const std::string target = fs::read_symlink(entry.path()).string();
-            if (target.compare(0, folder.size() + 1, folder + "/") == 0) fs::remove(entry.path());
+            if (target.compare(0, folder.size() + 1, folder + "/") != 0) continue;
+            // The device node goes with it, as udev removes it.
+            fs::remove(portName(entry.path().filename().string()));
+            fs::remove(entry.path());
         }
     }
     std::vector<fs::path> busLinks;

@@ -44,7 +44,7 @@ public:
     std::string addHidraw(const std::string& name, const std::string& usbName, const std::string& hidId,
                           const std::string& hidName, const std::string& hidUniq, bool withNode = true);
 
-    // Unplugs a USB device and everything on it.
+    // Unplugs a USB device and everything on it, device nodes included.
     void removeUsbDevice(const std::string& name);
     // Makes /sys/bus/usb/devices unreadable as a folder.
     void breakUsbBus();

@@ -1,13 +1,12 @@
 // The serial-port pass on Linux: the ttys of /sys/class/tty that have
-// hardware behind them, each with the USB device it belongs to.
+// hardware behind them, each with the sysfs folder of the USB device it
+// belongs to.
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "discovery/descriptor_text.h"
 #include "discovery/discovery_passes.h"
 #include "discovery/linux/sysfs_files.h"
 #include "discovery/linux/sysfs_settings.h"
@@ -19,24 +18,6 @@ namespace {
 bool isPhantomPort(const std::string& ttyFolder) {
     const std::optional<std::string> type = read_attribute(ttyFolder + "/type");
     return type && *type == "0";
-}
-
-// The instance ID, in the form the port claim reads, of the USB device that
-// holds this tty; empty when the tty is not behind one.
-std::string instanceIdOf(const std::string& ttyFolder) {
-    const std::string usbDevice = usb_device_above(ttyFolder + "/device");
-    if (usbDevice.empty()) return {};
-    const std::optional<std::string> vid = usb_id(usbDevice, "idVendor");
-    const std::optional<std::string> pid = usb_id(usbDevice, "idProduct");
-    if (!vid || !pid) return {};
-    const std::optional<std::string> serial = read_attribute(usbDevice + "/serial");
-    std::string id = "USB\\VID_" + *vid + "&PID_" + *pid + "\\";
-    // Upper-case IDs, as the system writes them; the claim lower-cases them.
-    for (size_t i = 0; i < id.size(); ++i) {
-        if (id[i] >= 'a' && id[i] <= 'f') id[i] = static_cast<char>(id[i] - 'a' + 'A');
-    }
-    if (serial) id += descriptor_text(*serial, kDescriptorCharacters, kTextCapacity - 1);
-    return id;
 }
 
 }  // namespace
@@ -53,7 +34,12 @@ std::vector<found_port> enumerate_serial_ports() {
     for (const std::string& name : names) {
         const std::string folder = ttys + "/" + name;
         if (!path_exists(folder + "/device") || isPhantomPort(folder)) continue;
-        ports.push_back({instanceIdOf(folder), devices + "/" + name});
+        // The USB device is known from sysfs itself: its folder is the
+        // location its USB entry carries, whatever its serial number says.
+        found_port port;
+        port.port_name = devices + "/" + name;
+        port.usb_location = usb_device_above(folder + "/device");
+        ports.push_back(std::move(port));
     }
     return ports;
 }

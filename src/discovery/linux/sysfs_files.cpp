@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "discovery/descriptor_text.h"
+#include "discovery/device_table.h"
 #include "discovery/linux/sysfs_settings.h"
 
 namespace tarno {
@@ -117,6 +119,11 @@ std::optional<std::string> usb_id(const std::string& deviceFolder, const char* a
     char id[8];
     std::snprintf(id, sizeof id, "%04lx", std::strtoul(text->c_str(), nullptr, 16));
     return std::string(id);
+}
+
+std::string usb_string(const std::string& deviceFolder, const char* attribute) {
+    const std::optional<std::string> text = read_attribute(deviceFolder + "/" + attribute);
+    return text ? descriptor_text(*text, kDescriptorCharacters, kTextCapacity - 1) : std::string();
 }
 
 std::string usb_device_above(const std::string& folder) {

@@ -27,6 +27,10 @@ bool natural_less(const std::string& a, const std::string& b);
 // none when it is missing or not a 16-bit hexadecimal number.
 std::optional<std::string> usb_id(const std::string& deviceFolder, const char* attribute);
 
+// A USB device's string attribute (manufacturer, product, serial) as the
+// device list keeps it; empty when it is missing.
+std::string usb_string(const std::string& deviceFolder, const char* attribute);
+
 // Walking up from a sysfs folder, the first folder that holds a USB device
 // (idVendor and busnum), staying inside the sysfs root; empty when none.
 std::string usb_device_above(const std::string& folder);

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "discovery/descriptor_text.h"
 #include "discovery/discovery_passes.h"
 #include "discovery/linux/sysfs_files.h"
 #include "discovery/linux/sysfs_settings.h"
@@ -39,11 +38,6 @@ std::optional<std::vector<unsigned long>> treePosition(const std::string& name) 
     return numbers;
 }
 
-std::string deviceString(const std::string& folder, const char* attribute) {
-    const std::optional<std::string> text = read_attribute(folder + "/" + attribute);
-    return text ? descriptor_text(*text, kDescriptorCharacters, kTextCapacity - 1) : std::string();
-}
-
 void appendDevice(const std::string& folder, std::vector<device_entry>& scanList) {
     const std::optional<std::string> deviceClass = read_attribute(folder + "/bDeviceClass");
     if (deviceClass && *deviceClass == kHubClass) return;
@@ -54,9 +48,10 @@ void appendDevice(const std::string& folder, std::vector<device_entry>& scanList
     entry.kind = DEVICE_USB;
     setField(entry.vid, *vid);
     setField(entry.pid, *pid);
-    setField(entry.manufacturer, deviceString(folder, "manufacturer"));
-    setField(entry.product, deviceString(folder, "product"));
-    setField(entry.serial, deviceString(folder, "serial"));
+    setField(entry.manufacturer, usb_string(folder, "manufacturer"));
+    setField(entry.product, usb_string(folder, "product"));
+    setField(entry.serial, usb_string(folder, "serial"));
+    entry.location = resolved_path(folder);
     scanList.push_back(entry);
 }
 
