@@ -7,7 +7,7 @@ import threading
 import weakref
 from typing import Any, Callable, Optional, Tuple, Type, TypeVar, Union
 
-from . import _cdefs
+from . import _cdefs, _failure_texts
 from .errors import TIMEOUT_TEXT, ClosedError, TarnoError, for_result
 from .records import (
     INT32_MAX,
@@ -25,8 +25,52 @@ from .records import (
     decode,
 )
 
-# A failure text holds the reply as received: up to 1 MiB, and its prefix.
-_ERROR_TEXT_CAPACITY = (1 << 20) + 4096
+# How each function's refusal texts begin: its command text or a fixed word.
+REFUSAL_PREFIXES = {
+    "TARNO_Idle": "MEASure:IDLE",
+    "TARNO_IsData": "IsData",
+    "TARNO_FetchData": "FetchData",
+    "TARNO_TCP_Open": "MEASure:TCP:OPEN",
+    "TARNO_TCP_Close": "MEASure:TCP:CLOSE",
+    "TARNO_Periphery": "Periphery",
+    "TARNO_QTFScan": "MEASure:QTFScan",
+    "TARNO_IsCompleted": "Complete",
+    "TARNO_QFIT": "QFit",
+    "TARNO_OnPeak": "MEASure:ONPEak",
+    "TARNO_SwitchPeak": "MEASure:SWITchpeak",
+    "TARNO_AutoRange": "SYSTem:AUTOrange",
+    "TARNO_SweepLaser": "SweepLaser",
+    "TARNO_SetPressure": "SENSor:SETPressure",
+    "TARNO_SetFlow": "SENSor:SETFlow",
+    "TARNO_TEC_Laser": "TEC",
+    "TARNO_TEC_Adm": "TEC",
+    "TARNO_TEC_Tube": "TEC",
+    "TARNO_GetIPAddress": "SYSTem:IP?",
+    "TARNO_SetIPAddress": "SYSTem:NEWIp",
+    "TARNO_GetIPGateway": "SYSTem:GW?",
+    "TARNO_SetIPGateway": "SYSTem:NEWGw",
+    "TARNO_GetIPDNS": "SYSTem:DNS?",
+    "TARNO_SetIPDNS": "SYSTem:NEWDns",
+    "TARNO_GetDHCPStatus": "Complete",
+    "TARNO_SetDHCPStatus": "SYSTem:NEWDhcp",
+    "TARNO_StartPurge": "SENSor:PURGe",
+    "TARNO_StopPurge": "SENSor:DONTpurge",
+    "TARNO_Open": "SYSTEM:Open",
+    "TARNO_Token": "SYSTem:TOKEn",
+    "TARNO_Close": "SYSTEM:Close",
+    "TARNO_Info": "Info",
+    "TARNO_Status": "Status",
+    "TARNO_StartLaser": "SENSor:STARtlaser",
+    "TARNO_StopLaser": "SENSor:STOPlaser",
+    "TARNO_SetPumpSpeed": "SENSor:PUMPspeed",
+    "TARNO_HeatEnable": "SENSor:HEATenable",
+    "TARNO_WarmUp": "Warmup",
+    "TARNO_GetConfig": "GetConfig",
+    "TARNO_PeakSweep": "MEASure:PEAKsweep",
+    "TARNO_TrackPeak": "TrackPeak",
+    "TARNO_Stop": "MEASure:STOP",
+    "TARNO_SkipWarmup": "SENSor:SKIPwarmup",
+}
 
 R = TypeVar("R")
 
@@ -142,23 +186,14 @@ class Instrument:
             return
         texts: Tuple[str, ...] = ()
         if result in (_cdefs.RESULT_FAILED, _cdefs.RESULT_REJECTED):
-            texts = (self._take_failure_text(handle),)
+            text = _failure_texts.claim(self._lib, handle, result, REFUSAL_PREFIXES[function])
+            texts = (text or TIMEOUT_TEXT,)
         raise for_result(result, function, texts)
 
     @staticmethod
     def _check_status(result: int, function: str, handle: int) -> None:
         if result != 0:
             raise TarnoError(result, function, ("not a TCP handle, or the system refused",))
-
-    def _take_failure_text(self, handle: int) -> str:
-        """The failure text that the failed call left in the library's queue."""
-        buffer = ctypes.create_string_buffer(_ERROR_TEXT_CAPACITY)
-        got = self._lib.TARNO_GetError(handle, buffer, _ERROR_TEXT_CAPACITY)
-        if got == -2:
-            return "(failure text longer than %d bytes)" % _ERROR_TEXT_CAPACITY
-        if got != 0:
-            return "(no failure text)"
-        return decode(buffer.value) or TIMEOUT_TEXT
 
     def _call(self, function: str, *args: Any) -> None:
         self._run(function, self._check_result, *args)
