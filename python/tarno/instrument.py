@@ -172,6 +172,7 @@ class Instrument:
             if handle is None:
                 raise ClosedError(_cdefs.RESULT_NOT_QUEUED, function, ("the instrument is closed",))
             self._calls += 1
+            self._idle.notify_all()
         try:
             result = getattr(self._lib, function)(handle, *args)
         finally:

@@ -127,3 +127,45 @@ def test_result_codes_map_to_exceptions(code: int, kind: type) -> None:
     assert type(error) is kind
     assert (error.code, error.function, error.texts) == (code, "TARNO_Idle", ("text one",))
     assert "TARNO_Idle" in str(error) and "text one" in str(error)
+
+
+class QueueLibrary:
+    """Stands in for the library's failure-text queue."""
+
+    def __init__(self, texts: list) -> None:
+        self.texts = list(texts)
+
+    def TARNO_GetError(self, handle: int, buffer: Any, size: int) -> int:
+        if not self.texts:
+            return -1
+        raw = self.texts.pop(0).encode()
+        if len(raw) + 1 > size:
+            return -2
+        ctypes.memmove(buffer, raw + b"\0", len(raw) + 1)
+        return 0
+
+
+REFUSED = " command execute failed. Received message is: "
+
+
+@pytest.mark.parametrize(
+    "queued, code, prefix, claimed, left",
+    [
+        (["MEASure:STOP" + REFUSED + "x", "FetchData" + REFUSED + "y"], -2, "FetchData", "FetchData" + REFUSED + "y", 1),
+        (["MEASure:STOP" + REFUSED + "x", ""], -1, "FetchData", "", 1),
+        (["Info" + REFUSED + "x", "-10058"], -1, "Info", "-10058", 1),
+        (["Communication error. Error code: -10060"], -1, "Info", "Communication error. Error code: -10060", 0),
+        (["SENSor:SETPressure 1.000" + REFUSED + "E"], -2, "SENSor:SETPressure", "SENSor:SETPressure 1.000" + REFUSED + "E", 0),
+        (["SENSor:SETPressureX" + REFUSED + "E"], -2, "SENSor:SETPressure", "(no failure text)", 1),
+        ([], -2, "Info", "(no failure text)", 0),
+    ],
+)
+def test_failure_texts_go_to_the_call_of_their_kind(queued: list, code: int, prefix: str, claimed: str, left: int) -> None:
+    from tarno import _failure_texts
+
+    _failure_texts._pool.clear()
+    try:
+        assert _failure_texts.claim(QueueLibrary(queued), 1, code, prefix) == claimed  # type: ignore[arg-type]
+        assert len(_failure_texts._pool) == left
+    finally:
+        _failure_texts._pool.clear()
