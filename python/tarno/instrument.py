@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import ctypes
+import numbers
 import threading
 import weakref
 from typing import Any, Callable, Optional, Tuple, Type, TypeVar, Union
@@ -89,15 +90,16 @@ def text_argument(value: Union[str, bytes], name: str) -> bytes:
 
 
 def _int(value: int, name: str, low: int = INT32_MIN, high: int = INT32_MAX) -> int:
-    if isinstance(value, bool) or not isinstance(value, int):
+    """An integer argument, checked against its C range (ctypes would wrap it)."""
+    if isinstance(value, bool) or not isinstance(value, numbers.Integral):
         raise TypeError("%s must be an int" % name)
     if not low <= value <= high:
         raise ValueError("%s must be from %d to %d" % (name, low, high))
-    return value
+    return int(value)
 
 
 def _float(value: float, name: str) -> float:
-    if isinstance(value, bool) or not isinstance(value, (int, float)):
+    if isinstance(value, bool) or not isinstance(value, numbers.Real):
         raise TypeError("%s must be a number" % name)
     return float(value)
 

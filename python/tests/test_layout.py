@@ -7,7 +7,6 @@ import ctypes
 import re
 import shutil
 import subprocess
-from pathlib import Path
 from typing import Dict, List, Tuple
 
 import pytest

@@ -5,7 +5,7 @@ from __future__ import annotations
 
 import ctypes
 import threading
-from typing import Any, Callable, Iterator, List, Optional, Tuple
+from typing import Any, Callable, Iterator, List, Tuple
 
 import pytest
 
@@ -133,6 +133,16 @@ RECORD_LINE = ",".join(
         (lambda i: i.status(), "ERROR busy", "SYSTem:STATus?", "ERROR busy"),
         (lambda i: i.status(), "S" * 1024, "SYSTem:STATus?", "S" * 1024),
         (lambda i: i.get_ip_address(), "A" * 1023, "SYSTem:IP?", "A" * 1023),
+        (
+            lambda i: i.periphery(),
+            "State=2,counter_sweep=3,timestamp=4,setpoint_f=5,P_Pr_CTL=6,S_Flow_CTL=7,T_Flow_CTL=8,"
+            "T_Laser_TEC=9,I_laser_TEC=10,T_Tube_TEC=11,AH_ADM=12,T_ADM=13",
+            "MEASure:PERIphery?",
+            tarno.PeripheryRecord(
+                state="2", counter_sweep=3, timestamp=4, setpoint_f=5.0, p_pr_ctl=6.0, s_flow_ctl=7.0, ah_adm=12.0,
+                t_flow_ctl=8.0, t_laser_tec=9.0, i_laser_tec=10.0, t_tube_tec=11.0, t_adm=13.0,
+            ),
+        ),
         (
             lambda i: i.info(),
             "serial_number=TS9,production_string=p,manufacture_string=m,firmware_revision=f,"
@@ -284,6 +294,12 @@ def test_open_socket_to_a_closed_port_raises_open_error(real_library: None) -> N
     with pytest.raises(tarno.OpenError) as caught:
         tarno.open_socket("127.0.0.1", port)
     assert caught.value.code == -1 and str(port) in str(caught.value)
+
+
+def test_list_instruments_scans_the_system(real_library: None) -> None:
+    entries = tarno.list_instruments()
+    assert isinstance(entries, list)
+    assert all(isinstance(e, tarno.InstrumentEntry) and e.serial and e.description for e in entries)
 
 
 def test_open_serial_of_an_unknown_instrument_raises_open_error(real_library: None) -> None:
