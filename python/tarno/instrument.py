@@ -1,0 +1,410 @@
+"""An open instrument: one method per instrument function of the library."""
+
+from __future__ import annotations
+
+import ctypes
+import numbers
+import threading
+import weakref
+from typing import Any, Callable, Optional, Tuple, Type, TypeVar, Union
+
+from . import _cdefs, _failure_texts
+from .errors import TIMEOUT_TEXT, ClosedError, TarnoError, for_result
+from .records import (
+    INT32_MAX,
+    INT32_MIN,
+    FetchDataRecord,
+    InfoRecord,
+    OnPeakParams,
+    PeakSweepParams,
+    PeripheryRecord,
+    QfitRecord,
+    QtfScanParams,
+    SweepLaserParams,
+    TecReading,
+    TrackPeakRecord,
+    decode,
+)
+
+# How each function's refusal texts begin: its command text or a fixed word.
+REFUSAL_PREFIXES = {
+    "TARNO_Idle": "MEASure:IDLE",
+    "TARNO_IsData": "IsData",
+    "TARNO_FetchData": "FetchData",
+    "TARNO_TCP_Open": "MEASure:TCP:OPEN",
+    "TARNO_TCP_Close": "MEASure:TCP:CLOSE",
+    "TARNO_Periphery": "Periphery",
+    "TARNO_QTFScan": "MEASure:QTFScan",
+    "TARNO_IsCompleted": "Complete",
+    "TARNO_QFIT": "QFit",
+    "TARNO_OnPeak": "MEASure:ONPEak",
+    "TARNO_SwitchPeak": "MEASure:SWITchpeak",
+    "TARNO_AutoRange": "SYSTem:AUTOrange",
+    "TARNO_SweepLaser": "SweepLaser",
+    "TARNO_SetPressure": "SENSor:SETPressure",
+    "TARNO_SetFlow": "SENSor:SETFlow",
+    "TARNO_TEC_Laser": "TEC",
+    "TARNO_TEC_Adm": "TEC",
+    "TARNO_TEC_Tube": "TEC",
+    "TARNO_GetIPAddress": "SYSTem:IP?",
+    "TARNO_SetIPAddress": "SYSTem:NEWIp",
+    "TARNO_GetIPGateway": "SYSTem:GW?",
+    "TARNO_SetIPGateway": "SYSTem:NEWGw",
+    "TARNO_GetIPDNS": "SYSTem:DNS?",
+    "TARNO_SetIPDNS": "SYSTem:NEWDns",
+    "TARNO_GetDHCPStatus": "Complete",
+    "TARNO_SetDHCPStatus": "SYSTem:NEWDhcp",
+    "TARNO_StartPurge": "SENSor:PURGe",
+    "TARNO_StopPurge": "SENSor:DONTpurge",
+    "TARNO_Open": "SYSTEM:Open",
+    "TARNO_Token": "SYSTem:TOKEn",
+    "TARNO_Close": "SYSTEM:Close",
+    "TARNO_Info": "Info",
+    "TARNO_Status": "Status",
+    "TARNO_StartLaser": "SENSor:STARtlaser",
+    "TARNO_StopLaser": "SENSor:STOPlaser",
+    "TARNO_SetPumpSpeed": "SENSor:PUMPspeed",
+    "TARNO_HeatEnable": "SENSor:HEATenable",
+    "TARNO_WarmUp": "Warmup",
+    "TARNO_GetConfig": "GetConfig",
+    "TARNO_PeakSweep": "MEASure:PEAKsweep",
+    "TARNO_TrackPeak": "TrackPeak",
+    "TARNO_Stop": "MEASure:STOP",
+    "TARNO_SkipWarmup": "SENSor:SKIPwarmup",
+}
+
+R = TypeVar("R")
+
+
+def text_argument(value: Union[str, bytes], name: str) -> bytes:
+    """A text argument as bytes; CR, LF or a zero byte raise ValueError
+    (the first two would put a second command line on the wire, a zero
+    would cut the text short)."""
+    raw = value.encode("utf-8") if isinstance(value, str) else value
+    if not isinstance(raw, bytes):
+        raise TypeError("%s must be str or bytes" % name)
+    for byte, label in ((b"\r", "CR"), (b"\n", "LF"), (b"\0", "a zero byte")):
+        if byte in raw:
+            raise ValueError("%s contains %s" % (name, label))
+    return raw
+
+
+def _int(value: int, name: str, low: int = INT32_MIN, high: int = INT32_MAX) -> int:
+    """An integer argument, checked against its C range (ctypes would wrap it)."""
+    if isinstance(value, bool) or not isinstance(value, numbers.Integral):
+        raise TypeError("%s must be an int" % name)
+    if not low <= value <= high:
+        raise ValueError("%s must be from %d to %d" % (name, low, high))
+    return int(value)
+
+
+def _float(value: float, name: str) -> float:
+    if isinstance(value, bool) or not isinstance(value, numbers.Real):
+        raise TypeError("%s must be a number" % name)
+    return float(value)
+
+
+def _params(value: Any, kind: Type[Any]) -> ctypes.Structure:
+    if not isinstance(value, kind):
+        raise TypeError("params must be a tarno.%s" % kind.__name__)
+    return value.to_c()
+
+
+def _close_handle(library: ctypes.CDLL, handle: int) -> None:
+    library.TARNO_close_handle(handle)
+
+
+class Instrument:
+    """An open instrument; close it with ``close()`` or a ``with`` block.
+
+    Every method sends one command line and waits for its reply (at most
+    about 20 s). Failures raise ExchangeError (-1), RejectedError (-2) or
+    ClosedError (-3), carrying the failure text of the call. Methods may be
+    called from several threads at once: the commands are sent one at a
+    time, and each caller waits only for its own reply.
+    """
+
+    def __init__(self, library: ctypes.CDLL, handle: int, description: str) -> None:
+        self._lib = library
+        self._handle: Optional[int] = handle
+        self.description = description
+        self._calls = 0
+        self._idle = threading.Condition()
+        self._finalizer = weakref.finalize(self, _close_handle, library, handle)
+
+    # Handle lifetime
+
+    def close(self) -> None:
+        """Closes the handle (``TARNO_close_handle``), after the calls still
+        running on it have returned; later calls raise ClosedError. Closing
+        again does nothing."""
+        with self._idle:
+            if self._handle is None:
+                return
+            self._handle = None
+            self._idle.wait_for(lambda: self._calls == 0)
+        self._finalizer()
+
+    @property
+    def closed(self) -> bool:
+        return self._handle is None
+
+    def __enter__(self) -> "Instrument":
+        return self
+
+    def __exit__(self, *exc: object) -> None:
+        self.close()
+
+    def __repr__(self) -> str:
+        return "<tarno.Instrument %s%s>" % (self.description, " closed" if self.closed else "")
+
+    def set_tcp_timeout(self, milliseconds: int) -> None:
+        """Sets the send and receive time-outs of a TCP handle (0 = none).
+        A non-zero time-out also ends the handle's reader after that much
+        silence; every later command then fails. Raises TarnoError for a
+        handle that is not a TCP handle or when the system refuses."""
+        _int(milliseconds, "milliseconds", 0)
+        self._run("TARNO_SetTCPTimeout", self._check_status, milliseconds)
+
+    # Calling the library
+
+    def _run(self, function: str, check: Callable[[int, str, int], None], *args: Any) -> None:
+        with self._idle:
+            handle = self._handle
+            if handle is None:
+                raise ClosedError(_cdefs.RESULT_NOT_QUEUED, function, ("the instrument is closed",))
+            self._calls += 1
+            self._idle.notify_all()
+        try:
+            result = getattr(self._lib, function)(handle, *args)
+        finally:
+            with self._idle:
+                self._calls -= 1
+                if self._calls == 0:
+                    self._idle.notify_all()
+        check(result, function, handle)
+
+    def _check_result(self, result: int, function: str, handle: int) -> None:
+        if result == _cdefs.RESULT_OK:
+            return
+        texts: Tuple[str, ...] = ()
+        if result in (_cdefs.RESULT_FAILED, _cdefs.RESULT_REJECTED):
+            text = _failure_texts.claim(self._lib, handle, result, REFUSAL_PREFIXES[function])
+            texts = (text or TIMEOUT_TEXT,)
+        raise for_result(result, function, texts)
+
+    @staticmethod
+    def _check_status(result: int, function: str, handle: int) -> None:
+        if result != 0:
+            raise TarnoError(result, function, ("not a TCP handle, or the system refused",))
+
+    def _call(self, function: str, *args: Any) -> None:
+        self._run(function, self._check_result, *args)
+
+    def _int32(self, function: str, *args: Any) -> int:
+        value = ctypes.c_int32()
+        self._call(function, *args, ctypes.byref(value))
+        return value.value
+
+    def _record(self, function: str, c_type: Type[ctypes.Structure], convert: Callable[[Any], R], *args: Any) -> R:
+        record = c_type()
+        self._call(function, *args, ctypes.byref(record))
+        return convert(record)
+
+    def _text(self, function: str, *args: Any) -> str:
+        buffer = ctypes.create_string_buffer(_cdefs.TEXT_CAPACITY + 1)  # zeros: Status writes none
+        self._call(function, *args, buffer)
+        return decode(buffer.value)
+
+    def _tec(self, function: str) -> TecReading:
+        first, second = ctypes.c_float(), ctypes.c_float()
+        self._call(function, ctypes.byref(first), ctypes.byref(second))
+        return TecReading(first.value, second.value)
+
+    # Measurement
+
+    def idle(self) -> None:
+        """Sends "MEASure:IDLE"; expects "OK"."""
+        self._call("TARNO_Idle")
+
+    def is_data(self) -> int:
+        """Sends "MEASure:ISDAta?"; returns the integer reply."""
+        return self._int32("TARNO_IsData")
+
+    def fetch_data(self) -> FetchDataRecord:
+        """Sends "MEASure:FETChdata?"; returns the data record of its 26 fields."""
+        return self._record("TARNO_FetchData", _cdefs.FetchDataRecord, FetchDataRecord.from_c)
+
+    def tcp_open(self) -> None:
+        """Sends "MEASure:TCP:OPEN"; expects "OK"."""
+        self._call("TARNO_TCP_Open")
+
+    def tcp_close(self) -> None:
+        """Sends "MEASure:TCP:CLOSE"; expects "OK"."""
+        self._call("TARNO_TCP_Close")
+
+    def periphery(self) -> PeripheryRecord:
+        """Sends "MEASure:PERIphery?"; returns the gas path and TEC readings."""
+        return self._record("TARNO_Periphery", _cdefs.PeripheryRecord, PeripheryRecord.from_c)
+
+    def qtf_scan(self, params: QtfScanParams) -> None:
+        """Starts the resonator scan: sends "MEASure:QTFScan" and the fields
+        of ``params``; expects "OK". ``is_completed()`` tells when it is done."""
+        self._call("TARNO_QTFScan", ctypes.byref(_params(params, QtfScanParams)))
+
+    def is_completed(self) -> bool:
+        """Sends "MEASure:COMPlete?"; True when the running scan or sweep has
+        completed (reply 1), False while it runs."""
+        return self._int32("TARNO_IsCompleted") == 1
+
+    def qfit(self) -> QfitRecord:
+        """Sends "MEASURE:QFIT?"; returns the resonance fit."""
+        return self._record("TARNO_QFIT", _cdefs.QfitRecord, QfitRecord.from_c)
+
+    def on_peak(self, params: OnPeakParams) -> None:
+        """Starts measuring on the peak: sends "MEASure:ONPEak" and the fields
+        of ``params``; expects "OK"."""
+        self._call("TARNO_OnPeak", ctypes.byref(_params(params, OnPeakParams)))
+
+    def switch_peak(self, peak: int) -> None:
+        """Sends "MEASure:SWITchpeak N"; expects "OK"."""
+        self._call("TARNO_SwitchPeak", _int(peak, "peak"))
+
+    def auto_range(self, auto_range: int) -> None:
+        """Sends "SYSTem:AUTOrange N"; expects "OK"."""
+        self._call("TARNO_AutoRange", _int(auto_range, "auto_range"))
+
+    def sweep_laser(self, params: SweepLaserParams) -> None:
+        """Starts a laser sweep: sends "MEASure:SWEEPlaser" and the fields of
+        ``params``; expects "OK"."""
+        self._call("TARNO_SweepLaser", ctypes.byref(_params(params, SweepLaserParams)))
+
+    def peak_sweep(self, params: PeakSweepParams) -> None:
+        """Starts a peak sweep: sends "MEASure:PEAKsweep" and the fields of
+        ``params``; expects "OK". ``is_completed()`` tells when it is done."""
+        self._call("TARNO_PeakSweep", ctypes.byref(_params(params, PeakSweepParams)))
+
+    def track_peak(self, value: int) -> TrackPeakRecord:
+        """Sends "MEASure:TRACkpeak? N"; returns the peak tracking result."""
+        return self._record("TARNO_TrackPeak", _cdefs.TrackPeakRecord, TrackPeakRecord.from_c, _int(value, "value"))
+
+    def stop(self) -> None:
+        """Sends "MEASure:STOP"; expects "OK"."""
+        self._call("TARNO_Stop")
+
+    # Gas path, laser, temperatures
+
+    def set_pressure(self, pressure: float) -> None:
+        """Sends "SENSor:SETPressure %.3f"; expects "OK"."""
+        self._call("TARNO_SetPressure", _float(pressure, "pressure"))
+
+    def set_flow(self, flow: float) -> None:
+        """Sends "SENSor:SETFlow %f"; expects "OK"."""
+        self._call("TARNO_SetFlow", _float(flow, "flow"))
+
+    def start_purge(self, a: int, b: int, c: int) -> None:
+        """Sends "SENSor:PURGe a,b,c"; expects "OK"."""
+        self._call("TARNO_StartPurge", _int(a, "a"), _int(b, "b"), _int(c, "c"))
+
+    def stop_purge(self) -> None:
+        """Sends "SENSor:DONTpurge"; expects "OK"."""
+        self._call("TARNO_StopPurge")
+
+    def start_laser(self, value: float) -> None:
+        """Sends "SENSor:STARtlaser %.3f"; expects "OK"."""
+        self._call("TARNO_StartLaser", _float(value, "value"))
+
+    def stop_laser(self) -> None:
+        """Sends "SENSor:STOPlaser"; expects "OK"."""
+        self._call("TARNO_StopLaser")
+
+    def set_pump_speed(self, speed: int) -> None:
+        """Sends "SENSor:PUMPspeed N" (N from 0 to 4294967295); expects "OK"."""
+        self._call("TARNO_SetPumpSpeed", _int(speed, "speed", 0, (1 << 32) - 1))
+
+    def heat_enable(self, enable: int) -> None:
+        """Sends "SENSor:HEATenable N"; expects "OK"."""
+        self._call("TARNO_HeatEnable", _int(enable, "enable"))
+
+    def tec_laser(self) -> TecReading:
+        """Sends "MEASure:TECLaser?"; returns the reply's first two fields."""
+        return self._tec("TARNO_TEC_Laser")
+
+    def tec_adm(self) -> TecReading:
+        """Sends "MEASure:TECAdm?"; returns the reply's first two fields."""
+        return self._tec("TARNO_TEC_Adm")
+
+    def tec_tube(self) -> TecReading:
+        """Sends "MEASure:TECTube?"; returns the reply's first two fields."""
+        return self._tec("TARNO_TEC_Tube")
+
+    # Network settings (passed through unchanged)
+
+    def get_ip_address(self) -> str:
+        """Sends "SYSTem:IP?"; returns the reply text."""
+        return self._text("TARNO_GetIPAddress")
+
+    def set_ip_address(self, address: str) -> None:
+        """Sends "SYSTem:NEWIp ADDRESS"; expects "OK"."""
+        self._call("TARNO_SetIPAddress", text_argument(address, "address"))
+
+    def get_ip_gateway(self) -> str:
+        """Sends "SYSTem:GW?"; returns the reply text."""
+        return self._text("TARNO_GetIPGateway")
+
+    def set_ip_gateway(self, gateway: str) -> None:
+        """Sends "SYSTem:NEWGw GATEWAY"; expects "OK"."""
+        self._call("TARNO_SetIPGateway", text_argument(gateway, "gateway"))
+
+    def get_ip_dns(self) -> str:
+        """Sends "SYSTem:DNS?"; returns the reply text."""
+        return self._text("TARNO_GetIPDNS")
+
+    def set_ip_dns(self, dns: str) -> None:
+        """Sends "SYSTem:NEWDns DNS"; expects "OK"."""
+        self._call("TARNO_SetIPDNS", text_argument(dns, "dns"))
+
+    def get_dhcp_status(self) -> int:
+        """Sends "SYSTem:DHCP?"; returns the integer reply."""
+        return self._int32("TARNO_GetDHCPStatus")
+
+    def set_dhcp_status(self, dhcp: int) -> None:
+        """Sends "SYSTem:NEWDhcp N"; expects "OK"."""
+        self._call("TARNO_SetDHCPStatus", _int(dhcp, "dhcp"))
+
+    # Instrument state and configuration
+
+    def system_open(self) -> None:
+        """Sends "SYSTEM:Open 2" (``TARNO_Open``); expects "OK". An instrument
+        command: it opens no handle."""
+        self._call("TARNO_Open")
+
+    def system_close(self) -> None:
+        """Sends "SYSTEM:Close" (``TARNO_Close``); expects "OK". An instrument
+        command: the handle stays open (``close()`` closes it)."""
+        self._call("TARNO_Close")
+
+    def token(self, token: int) -> None:
+        """Sends "SYSTem:TOKEn N"; expects "OK"."""
+        self._call("TARNO_Token", _int(token, "token"))
+
+    def info(self) -> InfoRecord:
+        """Sends "SYSTEM:Info?"; returns the instrument's identity."""
+        return self._record("TARNO_Info", _cdefs.InfoRecord, InfoRecord.from_c)
+
+    def status(self) -> str:
+        """Sends "SYSTem:STATus?"; returns the reply as it is, "ERROR" included."""
+        return self._text("TARNO_Status")
+
+    def warm_up(self) -> int:
+        """Sends "SYSTem:WARMup?"; returns the whole seconds of warm-up left,
+        -1 once it is over."""
+        return self._int32("TARNO_WarmUp")
+
+    def skip_warmup(self) -> None:
+        """Sends "SENSor:SKIPwarmup"; expects "OK"."""
+        self._call("TARNO_SkipWarmup")
+
+    def get_config(self, key: str) -> str:
+        """Sends "SYSTem:CONFig? KEY"; returns the bare value text."""
+        return self._text("TARNO_GetConfig", text_argument(key, "key"))

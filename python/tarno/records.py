@@ -1,0 +1,210 @@
+"""The records as frozen dataclasses: what the instrument methods return
+and the parameter records they take."""
+
+from __future__ import annotations
+
+import ctypes
+import dataclasses
+import numbers
+from dataclasses import dataclass
+from typing import Any, NamedTuple, Tuple, Type, TypeVar
+
+from . import _cdefs
+
+INT32_MIN, INT32_MAX = -(1 << 31), (1 << 31) - 1
+
+
+def decode(raw: bytes) -> str:
+    """A text field or reply as str (bytes that are not UTF-8 are replaced)."""
+    return raw.decode("utf-8", errors="replace")
+
+
+@dataclass(frozen=True)
+class FetchDataRecord:
+    """One data record ("MEASure:FETChdata?"): reply fields 0 to 23 and 25."""
+
+    state: str
+    counter: int
+    timestamp: int
+    values: Tuple[float, ...]  # 20 values, reply fields 3 to 22
+    status: int
+    aux_status: int
+
+    @classmethod
+    def from_c(cls, c: _cdefs.FetchDataRecord) -> "FetchDataRecord":
+        return cls(decode(c.state), c.counter, c.timestamp, tuple(c.values), c.status, c.auxStatus)
+
+
+@dataclass(frozen=True)
+class PeripheryRecord:
+    """Gas path and temperature controller readings ("MEASure:PERIphery?")."""
+
+    state: str
+    counter_sweep: int
+    timestamp: int
+    setpoint_f: float
+    p_pr_ctl: float
+    s_flow_ctl: float
+    ah_adm: float
+    t_flow_ctl: float
+    t_laser_tec: float
+    i_laser_tec: float
+    t_tube_tec: float
+    t_adm: float
+
+    @classmethod
+    def from_c(cls, c: _cdefs.PeripheryRecord) -> "PeripheryRecord":
+        return cls(
+            decode(c.State), c.counter_sweep, c.timestamp, c.setpoint_f, c.P_Pr_CTL, c.S_Flow_CTL,
+            c.AH_ADM, c.T_Flow_CTL, c.T_Laser_TEC, c.I_laser_TEC, c.T_Tube_TEC, c.T_ADM,
+        )  # fmt: skip
+
+
+@dataclass(frozen=True)
+class QfitRecord:
+    """Resonance fit ("MEASURE:QFIT?")."""
+
+    f_center: float
+    fwh: float
+    q: float
+
+    @classmethod
+    def from_c(cls, c: _cdefs.QfitRecord) -> "QfitRecord":
+        return cls(c.f_center, c.FWH, c.Q)
+
+
+@dataclass(frozen=True)
+class TrackPeakRecord:
+    """Peak tracking result ("MEASure:TRACkpeak? N")."""
+
+    dc_setpoint_peak: float
+    signal_peak: float
+
+    @classmethod
+    def from_c(cls, c: _cdefs.TrackPeakRecord) -> "TrackPeakRecord":
+        return cls(c.dc_setpoint_peak, c.signal_peak)
+
+
+@dataclass(frozen=True)
+class InfoRecord:
+    """Instrument identity ("SYSTEM:Info?")."""
+
+    serial_number: str
+    production_string: str
+    manufacture_string: str
+    firmware_revision: str
+    hardware_revision: str
+    calibration_date: str
+    connection_status: str
+    warm_up_status: str
+
+    @classmethod
+    def from_c(cls, c: _cdefs.InfoRecord) -> "InfoRecord":
+        return cls(*(decode(getattr(c, f.name)) for f in dataclasses.fields(cls)))
+
+
+@dataclass(frozen=True)
+class TecReading:
+    """The two values of a TEC query: reply fields 0 and 1."""
+
+    first: float
+    second: float
+
+
+class InstrumentEntry(NamedTuple):
+    """One attached instrument: the id that ``open_serial`` accepts and its
+    description (vid&pid&product&manufacturer&port&COM)."""
+
+    serial: str
+    description: str
+
+
+P = TypeVar("P", bound="_Params")
+
+
+class _Params:
+    """Checks the fields against the C record's kinds and converts to it."""
+
+    _c_type: Type[ctypes.Structure]
+
+    def __post_init__(self) -> None:
+        for field, kind in zip(dataclasses.fields(self), _cdefs.PARAM_LAYOUTS[type(self).__name__]):
+            value: Any = getattr(self, field.name)
+            if kind == "i":
+                if isinstance(value, bool) or not isinstance(value, numbers.Integral):
+                    raise TypeError("%s.%s must be an int" % (type(self).__name__, field.name))
+                if not INT32_MIN <= value <= INT32_MAX:
+                    raise ValueError("%s.%s is out of the int32 range" % (type(self).__name__, field.name))
+            elif isinstance(value, bool) or not isinstance(value, numbers.Real):
+                raise TypeError("%s.%s must be a number" % (type(self).__name__, field.name))
+
+    def to_c(self) -> ctypes.Structure:
+        return self._c_type(*(getattr(self, f.name) for f in dataclasses.fields(self)))
+
+
+@dataclass(frozen=True)
+class QtfScanParams(_Params):
+    """Resonator scan: "MEASure:QTFScan p1..p8 with %.3f, p9 with %d"."""
+
+    p1: float = 0.0
+    p2: float = 0.0
+    p3: float = 0.0
+    p4: float = 0.0
+    p5: float = 0.0
+    p6: float = 0.0
+    p7: float = 0.0
+    p8: float = 0.0
+    p9: int = 0
+    _c_type = _cdefs.QtfScanParams
+
+
+@dataclass(frozen=True)
+class OnPeakParams(_Params):
+    """Measurement on the peak: "MEASure:ONPEak %d,%.3f,%.3f,%d,%.3f,%d,%d,%d,%d,%.3f"."""
+
+    p1: int = 0
+    p2: float = 0.0
+    p3: float = 0.0
+    p4: int = 0
+    p5: float = 0.0
+    p6: int = 0
+    p7: int = 0
+    p8: int = 0
+    p9: int = 0
+    p10: float = 0.0
+    _c_type = _cdefs.OnPeakParams
+
+
+@dataclass(frozen=True)
+class PeakSweepParams(_Params):
+    """Peak sweep: "MEASure:PEAKsweep %.3f,%.3f,%d,%d,%d,%.3f,%.3f,%.3f,%.3f,%d"."""
+
+    p1: float = 0.0
+    p2: float = 0.0
+    p3: int = 0
+    p4: int = 0
+    p5: int = 0
+    p6: float = 0.0
+    p7: float = 0.0
+    p8: float = 0.0
+    p9: float = 0.0
+    p10: int = 0
+    _c_type = _cdefs.PeakSweepParams
+
+
+@dataclass(frozen=True)
+class SweepLaserParams(_Params):
+    """Laser sweep: "MEASure:SWEEPlaser %f,%f,%d,%f,%d,%f,%d,%f,%f,%f,%d"."""
+
+    p1: float = 0.0
+    p2: float = 0.0
+    p3: int = 0
+    p4: float = 0.0
+    p5: int = 0
+    p6: float = 0.0
+    p7: int = 0
+    p8: float = 0.0
+    p9: float = 0.0
+    p10: float = 0.0
+    p11: int = 0
+    _c_type = _cdefs.SweepLaserParams
