@@ -5,7 +5,7 @@
 # FUZZ_SECONDS each, 30 by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --tests clang-format
 
 echo "=== format"
 git ls-files '*.c' '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
