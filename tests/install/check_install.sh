@@ -2,6 +2,8 @@
 # The library as distributions and applications consume it. One case per run:
 #   check_install.sh CASE BUILD_DIR WORK_DIR SOURCE_DIR LIBDIR VERSION GENERATOR CC
 # installed-tree    cmake --install into WORK_DIR/prefix, then check its files
+# staged-install    DESTDIR=WORK_DIR/stage cmake --install --prefix /opt/tarno,
+#                   as distributions package, then a consumer built from it
 # find-package      consumer built with find_package(TARNO CONFIG)
 # pkg-config        consumer built with pkg-config --cflags --libs
 # add-subdirectory  consumer built with the library in its own tree
@@ -78,6 +80,16 @@ installed_tree() {
   expect_resolved_from "$prefix/bin/tarno" "$lib"
 }
 
+staged_install() {
+  local stage=$work/stage staged_prefix=/opt/tarno
+  rm -rf "$stage"
+  DESTDIR=$stage cmake --install "$build" --prefix "$staged_prefix" >/dev/null
+  local pc_dir=$stage$staged_prefix/$libdir/pkgconfig
+  grep -qx "prefix=$staged_prefix" "$pc_dir/TARNO.CommandLibrary.pc" || fail "the staged .pc file does not name $staged_prefix"
+  build_with_pkg_config "$pc_dir" "$stage" "$stage.consumer"
+  LD_LIBRARY_PATH=$stage$staged_prefix/$libdir run_consumer "$stage.consumer"
+}
+
 find_package_consumer() {
   local dir=$work/find-package
   rm -rf "$dir"
@@ -147,6 +159,7 @@ debian_package() {
 
 case $case_name in
 installed-tree) installed_tree ;;
+staged-install) staged_install ;;
 find-package) find_package_consumer ;;
 pkg-config) pkg_config_consumer ;;
 add-subdirectory) add_subdirectory_consumer ;;
