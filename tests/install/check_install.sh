@@ -13,6 +13,7 @@ set -euo pipefail
 case_name=$1 build=$2 work=$3 source=$4 libdir=$5 version=$6 generator=$7 cc=$8
 prefix=$work/prefix
 library=libTARNO.CommandLibrary.so
+soname=$library.${version%%.*}
 consumer=$source/tests/install/consumer
 
 fail() {
@@ -28,26 +29,25 @@ run_consumer() {
   echo "$output"
 }
 
-# Builds consumer.c with the flags pkg-config gives for the .pc files in $1
-# (a sysroot prefix $2 if any), into $3.
+# Builds the C file $1 into $2 with the flags pkg-config gives for the .pc
+# files in $3 (installed under the sysroot $4, if given).
 build_with_pkg_config() {
-  local flags
-  flags=$(PKG_CONFIG_LIBDIR=$1 PKG_CONFIG_SYSROOT_DIR=${2:-} pkg-config --cflags --libs TARNO.CommandLibrary) ||
-    fail "pkg-config does not find TARNO.CommandLibrary in $1"
-  local modversion
-  modversion=$(PKG_CONFIG_LIBDIR=$1 pkg-config --modversion TARNO.CommandLibrary)
+  local flags modversion
+  flags=$(PKG_CONFIG_LIBDIR=$3 PKG_CONFIG_SYSROOT_DIR=${4:-} pkg-config --cflags --libs TARNO.CommandLibrary) ||
+    fail "pkg-config does not find TARNO.CommandLibrary in $3"
+  modversion=$(PKG_CONFIG_LIBDIR=$3 pkg-config --modversion TARNO.CommandLibrary)
   [ "$modversion" = "$version" ] || fail "pkg-config version $modversion, expected $version"
-  mkdir -p "$(dirname "$3")"
+  mkdir -p "$(dirname "$2")"
   # shellcheck disable=SC2086 # the flags are words
-  "$cc" -Wall -Wextra -Werror "$consumer/consumer.c" $flags -o "$3"
+  "$cc" -Wall -Wextra -Werror "$1" $flags -o "$2"
 }
 
 # Fails unless the named library resolves to the one under $2.
 expect_resolved_from() {
   local resolved
-  resolved=$(ldd "$1" | awk -v name="$library.0" '$1 == name { print $3 }')
+  resolved=$(ldd "$1" | awk -v name="$soname" '$1 == name { print $3 }')
   resolved=$(realpath -m "$resolved")
-  [[ $resolved == "$(realpath -m "$2")"/* ]] || fail "$1 loads $library.0 from '${resolved}', not from $2"
+  [[ $resolved == "$(realpath -m "$2")"/* ]] || fail "$1 loads $soname from '${resolved}', not from $2"
 }
 
 installed_tree() {
@@ -60,11 +60,11 @@ installed_tree() {
     "$libdir/cmake/TARNO/TARNOConfigVersion.cmake" "$libdir/cmake/TARNO/TARNOTargets.cmake"; do
     [ -f "$prefix/$file" ] || fail "not installed: $file"
   done
-  [ "$(readlink "$lib/$library")" = "$library.${version%%.*}" ] || fail "$library does not link to the soname"
-  [ "$(readlink "$lib/$library.${version%%.*}")" = "$library.$version" ] || fail "the soname does not link to $library.$version"
-  local soname
-  soname=$(readelf -d "$lib/$library.$version" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
-  [ "$soname" = "$library.${version%%.*}" ] || fail "soname is '$soname'"
+  [ "$(readlink "$lib/$library")" = "$soname" ] || fail "$library does not link to the soname"
+  [ "$(readlink "$lib/$soname")" = "$library.$version" ] || fail "the soname does not link to $library.$version"
+  local found
+  found=$(readelf -d "$lib/$library.$version" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+  [ "$found" = "$soname" ] || fail "soname is '$found'"
   cmake -DLIBRARY="$lib/$library.$version" -P "$source/tests/c_api/check_exports.cmake"
   # No installed file may point back into the build or the source tree (the
   # prefix itself may lie inside them).
@@ -86,7 +86,7 @@ staged_install() {
   DESTDIR=$stage cmake --install "$build" --prefix "$staged_prefix" >/dev/null
   local pc_dir=$stage$staged_prefix/$libdir/pkgconfig
   grep -qx "prefix=$staged_prefix" "$pc_dir/TARNO.CommandLibrary.pc" || fail "the staged .pc file does not name $staged_prefix"
-  build_with_pkg_config "$pc_dir" "$stage" "$stage.consumer"
+  build_with_pkg_config "$consumer/consumer.c" "$stage.consumer" "$pc_dir" "$stage"
   LD_LIBRARY_PATH=$stage$staged_prefix/$libdir run_consumer "$stage.consumer"
 }
 
@@ -102,7 +102,7 @@ find_package_consumer() {
 }
 
 pkg_config_consumer() {
-  build_with_pkg_config "$prefix/$libdir/pkgconfig" "" "$work/pkg-config/consumer"
+  build_with_pkg_config "$consumer/consumer.c" "$work/pkg-config/consumer" "$prefix/$libdir/pkgconfig"
   LD_LIBRARY_PATH=$prefix/$libdir run_consumer "$work/pkg-config/consumer"
 }
 
@@ -124,10 +124,7 @@ readme_example() {
        on && seen && /^[^ ]/ { exit }
        on && seen { print }' "$source/README.md" >"$dir/example.c"
   grep -q 'int main' "$dir/example.c" || fail "no C example found in README.md"
-  local flags
-  flags=$(PKG_CONFIG_LIBDIR=$prefix/$libdir/pkgconfig pkg-config --cflags --libs TARNO.CommandLibrary)
-  # shellcheck disable=SC2086
-  "$cc" -Wall -Wextra -Werror "$dir/example.c" $flags -o "$dir/example"
+  build_with_pkg_config "$dir/example.c" "$dir/example" "$prefix/$libdir/pkgconfig"
   LD_LIBRARY_PATH=$prefix/$libdir "$dir/example" || fail "README's example exited with $?"
 }
 
@@ -138,7 +135,9 @@ debian_package() {
   touch "$root/var/lib/dpkg/status"
   cpack --config "$build/CPackConfig.cmake" -G DEB -B "$dir" >/dev/null
   local packages=("$dir"/*.deb)
-  [ ${#packages[@]} -eq 1 ] && [ -f "${packages[0]}" ] || fail "cpack made no single .deb"
+  if [ ${#packages[@]} -ne 1 ] || [ ! -f "${packages[0]}" ]; then
+    fail "cpack made no single .deb"
+  fi
   dpkg-deb -f "${packages[0]}" Depends | grep -q 'libc6' || fail "the package declares no run-time dependencies"
   # Only the package's own dependencies are missing from the empty root.
   dpkg --root="$root" --force-not-root --force-depends --force-script-chrootless -i "${packages[0]}" >/dev/null 2>"$dir/dpkg.log" ||
@@ -146,13 +145,13 @@ debian_package() {
   local listed
   listed=$(dpkg --root="$root" -L tarno-commandlibrary)
   local lib=/usr/$libdir
-  for file in /usr/bin/tarno /usr/bin/tarno-sim /usr/include/tarno.h "$lib/$library" "$lib/$library.${version%%.*}" \
+  for file in /usr/bin/tarno /usr/bin/tarno-sim /usr/include/tarno.h "$lib/$library" "$lib/$soname" \
     "$lib/$library.$version" "$lib/pkgconfig/TARNO.CommandLibrary.pc" "$lib/cmake/TARNO/TARNOConfig.cmake" \
     "$lib/cmake/TARNO/TARNOTargets.cmake"; do
     grep -qxF "$file" <<<"$listed" || fail "the package does not install $file"
   done
   grep -qx 'prefix=/usr' "$root$lib/pkgconfig/TARNO.CommandLibrary.pc" || fail "the packaged .pc file does not name /usr"
-  build_with_pkg_config "$root$lib/pkgconfig" "$root" "$dir/consumer"
+  build_with_pkg_config "$consumer/consumer.c" "$dir/consumer" "$root$lib/pkgconfig" "$root"
   LD_LIBRARY_PATH=$root$lib run_consumer "$dir/consumer"
   "$root/usr/bin/tarno" --simulate info | grep -q '^serial_number ' || fail "packaged tarno does not run"
 }

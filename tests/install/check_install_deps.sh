@@ -40,6 +40,7 @@ while read -r line; do echo "$line"; done <"$FAKE_DIR/locales.txt"
 FAKE
   local recorder
   for recorder in apt-get locale-gen sudo; do
+    # shellcheck disable=SC2016 # expanded by the fake when it runs
     printf '#!/bin/sh\necho "%s $*" >>"$FAKE_DIR/calls.txt"\n' "$recorder" >"$bin/$recorder"
   done
   chmod 755 "$bin/dpkg-query" "$bin/locale" "$bin/apt-get" "$bin/locale-gen" "$bin/sudo"
@@ -70,6 +71,7 @@ check() {
     *) printf '%s\tinstall ok installed\n' "$package" >>"$dir/status.txt" ;;
     esac
   done
+  # shellcheck disable=SC2086 # a list of names
   printf '%s\n' C POSIX $locales >"$dir/locales.txt"
   : >"$dir/calls.txt"
   chmod 666 "$dir/calls.txt"
