@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # The VISA client: pyvisa with the pure-Python backend, pyserial for its
 # serial resources.
-bash scripts/install-deps.sh python3-pyvisa python3-pyvisa-py python3-serial
+bash scripts/install-deps.sh --tests python3-pyvisa python3-pyvisa-py python3-serial
 
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNO_WERROR=ON -DTARNO_BUILD_BENCH=ON >/dev/null
 cmake --build build/bench -j "$(nproc)" --target tarno_bench tarno_bench_peer tarno_bench_load >/dev/null

@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-30}
-bash scripts/install-deps.sh clang-14 libclang-rt-14-dev
+bash scripts/install-deps.sh --tests clang-14 libclang-rt-14-dev
 
 if [ $# -gt 0 ]; then
   targets=("$@")

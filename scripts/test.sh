@@ -6,7 +6,7 @@
 # FUZZ_SECONDS each, 30 by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh python3-venv python3-pytest python3-matplotlib python3-wheel python3-setuptools
+bash scripts/install-deps.sh --tests clang-format python3-venv python3-pytest python3-matplotlib python3-wheel python3-setuptools
 
 echo "=== format"
 git ls-files '*.c' '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
