@@ -25,9 +25,9 @@ inline std::map<std::string, std::string> procedureReplies() {
 }
 
 struct InstrumentScript {
-    // Reply lines by command word (the text before the first blank); an
-    // empty reply leaves the command unanswered. Commands not listed are
-    // answered "OK".
+    // Reply lines by whole line, else by command word (the text before the
+    // first blank); an empty reply leaves the command unanswered. Commands
+    // not listed are answered "OK".
     std::map<std::string, std::string> replies = procedureReplies();
     // Data fetches answered before faultReply takes over (-1: never).
     int fetchesBeforeFault = -1;
@@ -49,7 +49,8 @@ inline LoopbackPeer::Responder respondAs(InstrumentScript script) {
             for (const std::string& value : script.values) reply += ",a=" + value;
             return reply + ",a=1,a=0,a=1\r\n";
         }
-        const auto found = script.replies.find(word);
+        auto found = script.replies.find(line);
+        if (found == script.replies.end()) found = script.replies.find(word);
         if (found == script.replies.end()) return "OK\r\n";
         return found->second.empty() ? "" : found->second + "\r\n";
     };
