@@ -84,6 +84,7 @@ int parse(int argc, char** argv, Settings& settings) {
 void serve(net::Socket listener, size_t connectionLimit) {
     using namespace std::chrono_literals;
     ConnectionPool pool(connectionLimit);
+    bool waiting = false;  // for descriptors or memory; said once
     while (true) {
         const net::Event event = net::wait(listener, 1h);
         if (event == net::Event::Stop) return;
@@ -95,11 +96,14 @@ void serve(net::Socket listener, size_t connectionLimit) {
             // Out of descriptors the listener stays readable: pause instead
             // of failing again at once.
             if (exhausted) {
-                std::fprintf(stderr, "tarno-sim: cannot accept a connection: %s\n", error.c_str());
+                if (!waiting)
+                    std::fprintf(stderr, "tarno-sim: cannot accept connections: %s\n", error.c_str());
+                waiting = true;
                 if (net::wait(net::kNoSocket, 200ms) == net::Event::Stop) return;
             }
             continue;
         }
+        waiting = false;
         if (!pool.serve(client, error))
             std::fprintf(stderr, "tarno-sim: connection refused: %s\n", error.c_str());
     }
