@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "support/process_runner.h"
+#include "support/process_usage.h"
 #include "support/raw_tcp_client.h"
 
 namespace tarno::test {
@@ -125,6 +126,20 @@ TEST(TarnoSimClients, AClientOverTheConnectionLimitIsRefusedAndTheServerGoesOn) 
     EXPECT_EQ(second->readLines(1, 5s), "20\r\n");
 }
 
+constexpr bool underThreadSanitizer() {
+#if defined(__SANITIZE_THREAD__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
 // CPU seconds the process has used (Linux /proc).
 double cpuSeconds(int pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -139,6 +154,9 @@ double cpuSeconds(int pid) {
 }
 
 TEST(TarnoSimClients, OutOfDescriptorsTheServerWaitsInsteadOfSpinning) {
+    if (underAddressSanitizer() || underThreadSanitizer()) {
+        GTEST_SKIP() << "the sanitizers' own checks need descriptors of their own";
+    }
     SimServer server({"-c", "ulimit -n 40 && exec \"$0\" --port 0", TARNO_SIM_PATH}, "/bin/bash");
     ASSERT_GT(server.port, 0);
     std::vector<std::unique_ptr<RawTcpClient>> clients;

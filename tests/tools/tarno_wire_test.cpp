@@ -65,6 +65,15 @@ size_t countOf(const std::vector<std::string>& lines, const std::string& line) {
     return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
 }
 
+// Waits until the instrument has been asked for count data fetches.
+bool waitForFetches(LoopbackPeer& instrument, size_t count) {
+    for (int i = 0; i < 100; ++i) {
+        if (countOf(instrument.lines(), "MEASure:FETChdata?") >= count) return true;
+        instrument.waitForLines(instrument.lines().size() + 1, 100ms);
+    }
+    return false;
+}
+
 // The lines after the last data fetch: the procedure's end, in order.
 std::vector<std::string> afterLastFetch(const std::vector<std::string>& lines) {
     const auto last = std::find(lines.rbegin(), lines.rend(), "MEASure:FETChdata?");
@@ -227,7 +236,7 @@ TEST(TarnoWire, AnInterruptDuringAStalledFetchStopsOnceTheFetchHasTimedOut) {
     BackgroundTool tool(joined(connectionTo(*instrument), {"--format", "csv", "measure"}));
     EXPECT_EQ(tool.process.readLine(20s).rfind("counter,", 0), 0u);
     EXPECT_EQ(tool.process.readLine(10s).rfind("1,", 0), 0u);
-    ASSERT_TRUE(instrument->waitForLines(instrument->lines().size() + 1));  // the second fetch
+    ASSERT_TRUE(waitForFetches(*instrument, 2));
     EXPECT_EQ(tool.process.stop(SIGINT, 40s), 130);
     EXPECT_EQ(afterLastFetch(instrument->lines()), kProcedureEnd);
     EXPECT_NE(tool.errors().find("stopping the measurement (interrupt again to quit at once)"),
@@ -242,7 +251,7 @@ TEST(TarnoWire, ASecondInterruptQuitsAtOnceAndSaysTheInstrumentMayStillMeasure) 
     BackgroundTool tool(joined(connectionTo(*instrument), {"--format", "csv", "measure"}));
     EXPECT_EQ(tool.process.readLine(20s).rfind("counter,", 0), 0u);
     EXPECT_EQ(tool.process.readLine(10s).rfind("1,", 0), 0u);
-    ASSERT_TRUE(instrument->waitForLines(instrument->lines().size() + 1));
+    ASSERT_TRUE(waitForFetches(*instrument, 2));
     tool.process.sendSignal(SIGINT);
     ASSERT_TRUE(waitForText(tool, "interrupt again"));
     // Well inside the 20 s the stalled fetch would take.

@@ -10,10 +10,10 @@ namespace tarno_sim {
 
 namespace {
 
-// Sent after the client's half-close: every reply before its answer belongs
-// to a line of the client. The identity reply is the one reply that no other
-// command gives.
-constexpr const char* kEndMarker = "SYSTEM:Info?";
+// Sent after each of the client's lines: the replies before its answer
+// belong to that line. Its reply, the identity, is one that no other command
+// gives.
+constexpr const char* kMarker = "SYSTEM:Info?";
 constexpr const char* kIdentityReplyStart = "serial_number=";
 // The simulator ignores longer lines; so does the receiver.
 constexpr size_t kLongestLine = 1024;
@@ -60,46 +60,47 @@ void Bridge::finish() {
     if (!finished_.exchange(true)) onFinished_();
 }
 
-void Bridge::feed(const std::string& line) {
+bool Bridge::feed(const std::string& line) {
+    // The simulator reads a line up to its first zero byte.
+    const bool identityQuery = std::string_view(line.c_str()) == kMarker + std::string("\r\n") ||
+                               std::string_view(line.c_str()) == kMarker;
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return stopping_ || unsent_ <= kOutboxLimit; });
-    if (stopping_) return;
+    if (stopping_) return false;
+    identityRepliesDue_ = identityQuery ? 2 : 1;
     lock.unlock();
-    instrument_->write(line.data(), static_cast<int32_t>(line.size()));
+    const std::string lines = line + kMarker + "\r\n";
+    instrument_->write(lines.data(), static_cast<int32_t>(lines.size()));
+    lock.lock();
+    changed_.wait(lock, [this] { return stopping_ || identityRepliesDue_ == 0; });
+    return !stopping_;
 }
 
 void Bridge::receiveLoop() {
     std::string pending;
     bool discarding = false;
-    size_t markerLines = 0;
     char buffer[4096];
-    while (true) {
+    bool feeding = true;
+    while (feeding) {
         const long count = net::receive(socket_, buffer, sizeof buffer);
-        if (count <= 0) {
-            if (count < 0) break;  // reset: nothing more to answer
+        if (count == 0) {
+            // Half-closed: every line has been answered.
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                if (stopping_) break;
-                fenceAfter_ = markerLines;
-                fenceSent_ = true;
+                repliesComplete_ = true;
             }
-            feed(std::string(kEndMarker) + "\r\n");
+            changed_.notify_all();
             return;
         }
+        if (count < 0) break;  // reset: nothing more to answer
         pending.append(buffer, static_cast<size_t>(count));
         size_t start = 0;
-        for (size_t end; (end = pending.find("\r\n", start)) != std::string::npos; start = end + 2) {
-            if (discarding) {
+        for (size_t end; feeding && (end = pending.find("\r\n", start)) != std::string::npos;
+             start = end + 2) {
+            if (discarding)
                 discarding = false;
-                continue;
-            }
-            const std::string line = pending.substr(start, end + 2 - start);
-            // The simulator reads a line up to its first zero byte.
-            if (std::string_view(line.c_str()) == kEndMarker + std::string("\r\n") ||
-                std::string_view(line.c_str()) == kEndMarker) {
-                ++markerLines;
-            }
-            feed(line);
+            else
+                feeding = feed(pending.substr(start, end + 2 - start));
         }
         pending.erase(0, start);
         if (pending.size() > kLongestLine) {
@@ -107,15 +108,12 @@ void Bridge::receiveLoop() {
             discarding = true;
             pending.erase(0, pending.size() - 1);
         }
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (stopping_) break;
     }
     finish();
 }
 
 void Bridge::drainLoop() {
     std::string partial;
-    size_t identityReplies = 0;
     char buffer[4096];
     while (true) {
         {
@@ -127,17 +125,16 @@ void Bridge::drainLoop() {
             partial.append(buffer, static_cast<size_t>(count));
         }
         std::string complete;
-        bool endReached = false;
+        bool markerAnswered = false;
         size_t start = 0;
         for (size_t end; (end = partial.find("\r\n", start)) != std::string::npos; start = end + 2) {
-            const bool identity =
-                partial.compare(start, std::strlen(kIdentityReplyStart), kIdentityReplyStart) == 0;
-            if (identity) ++identityReplies;
-            {
+            if (partial.compare(start, std::strlen(kIdentityReplyStart), kIdentityReplyStart) == 0) {
                 std::lock_guard<std::mutex> lock(mutex_);
-                endReached = identity && fenceSent_ && identityReplies == fenceAfter_ + 1;
+                if (identityRepliesDue_ > 0 && --identityRepliesDue_ == 0) {
+                    markerAnswered = true;
+                    continue;
+                }
             }
-            if (endReached) break;
             complete.append(partial, start, end + 2 - start);
         }
         partial.erase(0, start);
@@ -145,10 +142,8 @@ void Bridge::drainLoop() {
             std::lock_guard<std::mutex> lock(mutex_);
             outbox_ += complete;
             unsent_ += complete.size();
-            if (endReached) repliesComplete_ = true;
         }
-        changed_.notify_all();
-        if (endReached) return;
+        if (!complete.empty() || markerAnswered) changed_.notify_all();
     }
 }
 

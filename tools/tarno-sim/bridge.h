@@ -1,13 +1,16 @@
 #pragma once
 
 // One TCP connection served by its own simulated instrument. Three threads:
-// the receiver hands the client's complete lines to the simulator one by
-// one, the drainer moves the simulator's replies into an outbox, the sender
-// writes the outbox to the client. The receiver stops reading while the
-// outbox holds more than kOutboxLimit bytes, so a client that does not read
-// cannot make the server queue without bound. When the client half-closes,
-// every line received before is still answered, then the connection is
-// closed.
+// the receiver hands the client's complete lines to the simulator one at a
+// time, the drainer moves the simulator's replies into an outbox, the sender
+// writes the outbox to the client. Each line goes with a marker query whose
+// reply the drainer keeps from the client: once it has come, the line is
+// answered, and the next one is handed over. So the simulator holds at most
+// one of the client's lines (a teardown waits for one answer at most), and
+// when the client half-closes every line it sent has been answered. The
+// receiver stops reading while the outbox holds more than kOutboxLimit
+// bytes, so a client that does not read cannot make the server queue
+// without bound.
 
 #include <atomic>
 #include <condition_variable>
@@ -48,7 +51,8 @@ private:
     void receiveLoop();
     void drainLoop();
     void sendLoop();
-    void feed(const std::string& line);
+    // Hands one line over and waits for its answer; false when stopping.
+    bool feed(const std::string& line);
     void finish();
 
     const net::Socket socket_;
@@ -60,9 +64,8 @@ private:
     std::string outbox_;  // replies not yet taken by the sender
     size_t unsent_ = 0;   // outbox_ and the bytes being sent
     bool stopping_ = false;
-    bool repliesComplete_ = false;  // the last reply before the half-close is in the outbox
-    size_t fenceAfter_ = 0;         // the end marker's reply follows this many identity replies
-    bool fenceSent_ = false;
+    bool repliesComplete_ = false;   // the client half-closed and every reply is in the outbox
+    size_t identityRepliesDue_ = 0;  // the last of them answers the marker
     std::atomic<bool> finished_{false};
 
     std::thread receiver_;
