@@ -32,14 +32,18 @@ struct InstrumentScript {
     // Data fetches answered before faultReply takes over (-1: never).
     int fetchesBeforeFault = -1;
     std::string faultReply;  // empty: no reply at all
+    // Completion queries answered "0" (busy) before the first "1".
+    int busyPolls = 0;
     // Fields 3 to 22 of each data reply.
     std::vector<std::string> values = std::vector<std::string>(20, "0");
 };
 
 inline LoopbackPeer::Responder respondAs(InstrumentScript script) {
     auto fetches = std::make_shared<std::atomic<int>>(0);
-    return [script, fetches](const std::string& line) -> std::string {
+    auto polls = std::make_shared<std::atomic<int>>(0);
+    return [script, fetches, polls](const std::string& line) -> std::string {
         const std::string word = line.substr(0, line.find(' '));
+        if (word == "MEASure:COMPlete?" && ++*polls <= script.busyPolls) return "0\r\n";
         if (word == "MEASure:FETChdata?") {
             const int number = ++*fetches;
             if (script.fetchesBeforeFault >= 0 && number > script.fetchesBeforeFault) {

@@ -150,5 +150,33 @@ TEST(TarnoOutput, VersionAndTheEndOfOptions) {
     EXPECT_NE(unknown.err.find("unknown option --n"), std::string::npos);
 }
 
+TEST(TarnoOutput, OnATerminalTheToolSaysWhereItConnectsAndBarsFollowTheInstrument) {
+    InstrumentScript script;
+    script.busyPolls = 4;  // the scan takes as long as the instrument says, not a fixed time
+    auto instrument = scriptedInstrument(script);
+    const std::string where = "127.0.0.1:" + std::to_string(instrument->port());
+    const std::string command = std::string(TARNO_CLI_PATH) + " --host 127.0.0.1 --port " +
+                                std::to_string(instrument->port()) + " --format csv measure -n 1";
+    // script(1) runs the tool on a pseudo-terminal.
+    const ProcessResult result = runProcess("/usr/bin/script", {"-qec", command, "/dev/null"});
+    EXPECT_EQ(result.exitStatus, 0) << result.out;
+    EXPECT_NE(result.out.find("connecting to " + where + "..."), std::string::npos) << result.out;
+    std::vector<std::string> scanFrames;
+    std::istringstream frames(result.out);
+    for (std::string frame; std::getline(frames, frame, '\r');) {
+        if (frame.rfind("QTF scan", 0) == 0) scanFrames.push_back(frame);
+    }
+    ASSERT_GE(scanFrames.size(), 5u) << result.out;
+    for (size_t i = 0; i + 1 < scanFrames.size(); ++i) {
+        // Busy: a moving marker, no share of a length that is not known.
+        EXPECT_NE(scanFrames[i].find("<=>"), std::string::npos) << scanFrames[i];
+        EXPECT_EQ(scanFrames[i].find('#'), std::string::npos) << scanFrames[i];
+    }
+    EXPECT_NE(scanFrames.back().find("[" + std::string(30, '#') + "]"), std::string::npos)
+        << scanFrames.back();
+    EXPECT_NE(scanFrames.back().find("done"), std::string::npos) << scanFrames.back();
+    EXPECT_NE(scanFrames[1].find("<=>"), scanFrames[2].find("<=>"));
+}
+
 }  // namespace
 }  // namespace tarno::test
