@@ -176,6 +176,42 @@ TEST(TarnoSimClients, OutOfDescriptorsTheServerWaitsInsteadOfSpinning) {
     EXPECT_TRUE(served);
 }
 
+TEST(TarnoSimClients, AClientWhoseThreadsCannotBeCreatedIsClosedAtOnce) {
+    if (underAddressSanitizer() || underThreadSanitizer()) {
+        GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+    }
+    // Little address space: thread stacks run out after a few connections.
+    SimServer server({"-c", "ulimit -v 120000 && exec \"$0\" --port 0", TARNO_SIM_PATH}, "/bin/bash");
+    ASSERT_GT(server.port, 0);
+    std::vector<std::unique_ptr<RawTcpClient>> clients;
+    for (int i = 0; i < 24; ++i) {
+        clients.push_back(server.client());
+        ASSERT_TRUE(clients.back()->send("SYSTEM:Info?\r\n"));
+    }
+    size_t served = 0, refused = 0;
+    for (auto& client : clients) {
+        bool closed = false;
+        const std::string reply = client->readLines(1, 5s);
+        if (reply.rfind("serial_number=TS0001,", 0) == 0) {
+            ++served;
+        } else {
+            client->readUntilClosed(5s, closed);
+            EXPECT_TRUE(closed) << "a client was left hanging";
+            refused += closed ? 1 : 0;
+        }
+    }
+    EXPECT_GE(served, 1u);
+    EXPECT_GE(refused, 1u);
+    EXPECT_EQ(served + refused, clients.size());
+    clients.clear();
+    bool servedAgain = false;
+    for (int attempt = 0; attempt < 50 && !servedAgain; ++attempt) {
+        servedAgain = answersIdentity(server, 1s);
+        if (!servedAgain) std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(servedAgain);
+}
+
 TEST(TarnoSimClients, ListensOnNamesAndIpv6AndReportsTheRealError) {
     {
         SimServer server({"--bind", "localhost", "--port", "0"});
