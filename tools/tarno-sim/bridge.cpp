@@ -17,6 +17,7 @@ constexpr const char* kMarker = "SYSTEM:Info?";
 constexpr const char* kIdentityReplyStart = "serial_number=";
 // The simulator ignores longer lines; so does the receiver.
 constexpr size_t kLongestLine = 1024;
+constexpr std::chrono::seconds kLongestAnswer{30};
 
 }  // namespace
 
@@ -72,8 +73,11 @@ bool Bridge::feed(const std::string& line) {
     const std::string lines = line + kMarker + "\r\n";
     instrument_->write(lines.data(), static_cast<int32_t>(lines.size()));
     lock.lock();
-    changed_.wait(lock, [this] { return stopping_ || identityRepliesDue_ == 0; });
-    return !stopping_;
+    // No line keeps the simulator for long; one that never comes back (an
+    // answer lost for want of memory) ends the connection.
+    const bool answered =
+        changed_.wait_for(lock, kLongestAnswer, [this] { return stopping_ || identityRepliesDue_ == 0; });
+    return answered && !stopping_;
 }
 
 void Bridge::receiveLoop() {

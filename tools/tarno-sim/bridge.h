@@ -51,7 +51,8 @@ private:
     void receiveLoop();
     void drainLoop();
     void sendLoop();
-    // Hands one line over and waits for its answer; false when stopping.
+    // Hands one line over and waits for its answer; false when stopping or
+    // when the answer never came.
     bool feed(const std::string& line);
     void finish();
 
