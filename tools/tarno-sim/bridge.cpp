@@ -26,8 +26,8 @@ Bridge::Bridge(net::Socket socket, std::function<void()> onFinished)
 
 Bridge::~Bridge() {
     requestStop();
-    // The receiver may be handing a line over while the simulator answers the
-    // one before (up to the second after a data fetch).
+    // Each thread is woken by the stop; a receiver handing a line over waits
+    // at most for that line's answer.
     if (receiver_.joinable()) receiver_.join();
     if (drainer_.joinable()) drainer_.join();
     if (sender_.joinable()) sender_.join();
