@@ -88,13 +88,19 @@ TEST(TarnoSimClients, AClientResetWithFetchesQueuedHoldsUpNoOne) {
     SimServer server({"--port", "0"});
     ASSERT_GT(server.port, 0);
     auto quitter = server.client();
-    std::string fetches;
-    for (int i = 0; i < 61; ++i) fetches += "MEASure:FETChdata?\r\n";
-    ASSERT_TRUE(quitter->send(fetches));
+    ASSERT_TRUE(quitter->send("MEASure:FETChdata?\r\n"));
     ASSERT_EQ(replyLines(quitter->readLines(1, 5s)).size(), 1u);
+    // More fetches, the second piece while the simulator works through the
+    // first (it pauses a second after each).
+    std::string fetches;
+    for (int i = 0; i < 30; ++i) fetches += "MEASure:FETChdata?\r\n";
+    ASSERT_TRUE(quitter->send(fetches));
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(quitter->send(fetches));
+    std::this_thread::sleep_for(100ms);
     quitter->reset();
-    // Each queued fetch takes the simulator a second.
     EXPECT_TRUE(answersIdentity(server, 3s));
+    std::this_thread::sleep_for(1500ms);  // the reset connection is being torn down now
     EXPECT_TRUE(answersIdentity(server, 3s));
     EXPECT_EQ(server.process.stop(SIGTERM, 5s), 0);
 }
