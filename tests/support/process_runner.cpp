@@ -112,6 +112,10 @@ std::string BackgroundProcess::readLine(std::chrono::milliseconds timeout) {
     return line;
 }
 
+void BackgroundProcess::sendSignal(int signal) {
+    if (pid_ > 0) kill(pid_, signal);
+}
+
 int BackgroundProcess::stop(int signal, std::chrono::milliseconds timeout) {
     if (pid_ <= 0) return -1;
     kill(pid_, signal);

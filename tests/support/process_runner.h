@@ -30,6 +30,9 @@ public:
 
     // Reads standard output until a whole line arrives (or timeout).
     std::string readLine(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    int pid() const { return pid_; }
+    // Sends signal without waiting.
+    void sendSignal(int signal);
     // Sends signal and waits for the exit status (-1 on time-out or signal death).
     int stop(int signal, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 

@@ -84,7 +84,7 @@ TEST(TarnoCli, UsageErrorsExitWithTwo) {
          {Case{{"--simulate", "bogus"}, "unknown command 'bogus'"},
           Case{{"--simulate", "info", "--colour"}, "unknown option --colour"},
           Case{{"info"}, "choose an instrument"}, Case{{"--simulate", "pump"}, "'pump' takes 1 argument"},
-          Case{{"--simulate", "pump", "fast"}, "SPEED must be an integer"},
+          Case{{"--simulate", "pump", "fast"}, "SPEED must be a whole number from 0 to 4294967295"},
           Case{{"--simulate", "fetch", "--format", "xml"}, "--format must be"},
           Case{{"--host", "localhost", "info"}, "--host needs --port"}}) {
         const ProcessResult result = tarno(c.arguments);
@@ -145,7 +145,7 @@ TEST(TarnoCli, CtrlCEndsTheMeasurementCleanly) {
     BackgroundProcess measure(TARNO_CLI_PATH, {"--simulate", "measure", "--skip-warmup", "--format", "csv"});
     EXPECT_EQ(measure.readLine(60s).rfind("counter,", 0), 0u);
     EXPECT_EQ(measure.readLine(10s).rfind("1,", 0), 0u);
-    EXPECT_EQ(measure.stop(SIGINT, 10s), 0);
+    EXPECT_EQ(measure.stop(SIGINT, 10s), 130);  // the shell's status for SIGINT
 }
 
 }  // namespace

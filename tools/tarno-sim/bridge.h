@@ -1,37 +1,77 @@
 #pragma once
 
-// One TCP connection served by its own simulated instrument: bytes from the
-// client go to the simulator, its replies go back to the client.
+// One TCP connection served by its own simulated instrument. Three threads:
+// the receiver hands the client's complete lines to the simulator one at a
+// time, the drainer moves the simulator's replies into an outbox, the sender
+// writes the outbox to the client. Each line goes with a marker query whose
+// reply the drainer keeps from the client: once it has come, the line is
+// answered, and the next one is handed over. So the simulator holds at most
+// one of the client's lines (a teardown waits for one answer at most), and
+// when the client half-closes every line it sent has been answered. The
+// receiver stops reading while the outbox holds more than kOutboxLimit
+// bytes, so a client that does not read cannot make the server queue
+// without bound.
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 
-#include "simulator/simulator.h"
+#include "net.h"
+
+namespace tarno {
+class simulator;
+}
 
 namespace tarno_sim {
 
 class Bridge {
 public:
-    // Takes ownership of the connected socket.
-    explicit Bridge(int socket);
-    ~Bridge();  // stops both directions, joins, closes the socket
+    static constexpr size_t kOutboxLimit = 64 * 1024;
+
+    // Takes ownership of socket: the bridge closes it whatever happens.
+    // onFinished runs once, on a bridge thread, when the connection is over;
+    // it must not destroy the bridge itself.
+    Bridge(net::Socket socket, std::function<void()> onFinished);
+    // Stops all three directions, joins, stops the simulator, closes.
+    ~Bridge();
     Bridge(const Bridge&) = delete;
     Bridge& operator=(const Bridge&) = delete;
 
-    // True once the client has gone.
-    bool finished() const { return finished_.load(); }
+    // Creates the simulator and the threads; throws when the system refuses
+    // (the bridge is then stopped and only needs destroying).
+    void start();
+    // Asks every thread to end without waiting for them.
+    void requestStop();
 
 private:
-    void clientToInstrument();
-    void instrumentToClient();
+    void receiveLoop();
+    void drainLoop();
+    void sendLoop();
+    // Hands one line over and waits for its answer; false when stopping or
+    // when the answer never came.
+    bool feed(const std::string& line);
+    void finish();
 
-    int socket_;
-    std::atomic<bool> stopping_{false};
+    const net::Socket socket_;
+    const std::function<void()> onFinished_;
+    std::unique_ptr<tarno::simulator> instrument_;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string outbox_;  // replies not yet taken by the sender
+    size_t unsent_ = 0;   // outbox_ and the bytes being sent
+    bool stopping_ = false;
+    bool repliesComplete_ = false;   // the client half-closed and every reply is in the outbox
+    size_t identityRepliesDue_ = 0;  // the last of them answers the marker
     std::atomic<bool> finished_{false};
-    tarno::simulator instrument_;
-    std::thread inbound_;
-    std::thread outbound_;
+
+    std::thread receiver_;
+    std::thread drainer_;
+    std::thread sender_;
 };
 
 }  // namespace tarno_sim

@@ -43,22 +43,8 @@ std::vector<CommandSpec> stateCommands();
 std::vector<CommandSpec> settingCommands();
 std::vector<CommandSpec> measurementCommands();
 
-// Ctrl-C and SIGTERM set an interrupted flag while this lives; the waits
-// below then end early.
-class InterruptScope {
-public:
-    InterruptScope();
-    ~InterruptScope();
-    InterruptScope(const InterruptScope&) = delete;
-    InterruptScope& operator=(const InterruptScope&) = delete;
-
-private:
-    void (*previousInt_)(int);
-    void (*previousTerm_)(int);
-};
-
 // Polls the warm-up once a second, with a progress bar, until it is over (-1)
-// or Ctrl-C; returns the last value read.
+// or an interrupt (see interrupt.h); returns the last value read.
 int32_t waitForWarmup(Context& context);
 
 // Record builders shared by commands.

@@ -1,12 +1,12 @@
 // Fetching data and the whole measurement procedure.
 
-#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <thread>
+#include <exception>
 
 #include "commands.h"
+#include "interrupt.h"
+#include "numbers.h"
 #include "progress.h"
 
 namespace tarno_cli {
@@ -15,31 +15,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::atomic<bool> interrupted{false};
-
-void onInterrupt(int) {
-    interrupted.store(true);
-}
-
-// Sleeps up to duration, waking early on Ctrl-C; false when interrupted.
-bool pause(std::chrono::milliseconds duration) {
-    const auto end = Clock::now() + duration;
-    while (Clock::now() < end) {
-        if (interrupted.load()) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return !interrupted.load();
-}
+constexpr const char* kStopNotice =
+    "tarno: interrupted: stopping the measurement (interrupt again to quit at once)\n";
+constexpr const char* kQuitNotice =
+    "tarno: interrupted again: quitting without stopping; the instrument may still be measuring\n";
 
 long long recordCount(const Context& context, long long fallback) {
     const auto n = context.options.value("-n");
     if (!n) return fallback;
-    const long long count = parseInteger(*n, "-n");
-    if (count < 1) throw UsageError("-n must be at least 1");
-    return count;
+    return parseWhole(*n, "-n", 1, 1LL << 62);
 }
 
 int fetch(Context& context) {
+    context.arguments(0);
     const long long count = recordCount(context, 1);
     RecordStream stream(context.options.format);
     for (long long i = 0; i < count; ++i) {
@@ -50,14 +38,17 @@ int fetch(Context& context) {
     return kExitOk;
 }
 
-template <size_t N>
-std::vector<double> params(const Context& context, const char* option) {
+// A parameter list option checked against the fields of its record ('f'
+// float, 'i' int32); all zero when absent.
+std::vector<ListValue> params(const Context& context, const char* option, const std::string& kinds) {
     const auto text = context.options.value(option);
-    return text ? parseList(*text, N, option) : std::vector<double>(N, 0.0);
+    return text ? parseTypedList(*text, kinds, option) : std::vector<ListValue>(kinds.size());
 }
 
-// Polls TARNO_IsCompleted until it reports 1; false when interrupted.
-bool waitForCompletion(Context& context, const char* label, double nominalSeconds) {
+// Polls TARNO_IsCompleted until it reports 1, with a bar that shows the
+// instrument is busy (the procedure's length is not known); false when
+// interrupted.
+bool waitForCompletion(Context& context, const char* label) {
     ProgressBar bar(label);
     const auto start = Clock::now();
     while (true) {
@@ -67,81 +58,116 @@ bool waitForCompletion(Context& context, const char* label, double nominalSecond
         char detail[32];
         std::snprintf(detail, sizeof detail, "%.0f s", elapsed);
         if (completed == 1) {
-            bar.finish(detail);
+            bar.finish(std::string(detail) + ", done");
             return true;
         }
-        bar.update(std::min(elapsed / nominalSeconds, 0.95), detail);
-        if (!pause(std::chrono::milliseconds(500))) return false;
+        bar.pulse(detail);
+        if (!sleepUnlessInterrupted(std::chrono::milliseconds(500))) return false;
+    }
+}
+
+struct MeasurementPlan {
+    long long count;  // -1: until interrupted
+    QtfScanParams qtf;
+    PeakSweepParams sweep;
+    OnPeakParams onPeak;
+};
+
+MeasurementPlan planMeasurement(Context& context) {
+    context.arguments(0);
+    MeasurementPlan plan{};
+    plan.count = context.options.value("-n") ? recordCount(context, 0) : -1;
+    const auto q = params(context, "--qtf-params", "ffffffffi");
+    plan.qtf = {q[0].real, q[1].real, q[2].real, q[3].real,   q[4].real,
+                q[5].real, q[6].real, q[7].real, q[8].integer};
+    const auto s = params(context, "--sweep-params", "ffiiiffffi");
+    plan.sweep = {s[0].real, s[1].real, s[2].integer, s[3].integer, s[4].integer,
+                  s[5].real, s[6].real, s[7].real,    s[8].real,    s[9].integer};
+    const auto o = params(context, "--onpeak-params", "iffifiiiif");
+    plan.onPeak = {o[0].integer, o[1].real,    o[2].real,    o[3].integer, o[4].real,
+                   o[5].integer, o[6].integer, o[7].integer, o[8].integer, o[9].real};
+    return plan;
+}
+
+// Warm-up, scan, fit, sweep, then records on the peak; returns early when
+// interrupted, throws when a call or the output fails.
+void runMeasurement(Context& context, const MeasurementPlan& plan) {
+    TARNO_HANDLE handle = context.handle();
+    if (context.options.flag("--skip-warmup")) context.check(TARNO_SkipWarmup(handle), "TARNO_SkipWarmup");
+    if (waitForWarmup(context) >= 0) return;
+
+    context.check(TARNO_QTFScan(handle, &plan.qtf), "TARNO_QTFScan");
+    if (!waitForCompletion(context, "QTF scan")) return;
+
+    QfitRecord fit;
+    context.check(TARNO_QFIT(handle, &fit), "TARNO_QFIT");
+    writeOut(context.options.format == Format::Table ? stdout : stderr,
+             "resonance: f_center " + floatText(fit.f_center) + "  FWH " + floatText(fit.FWH) + "  Q " +
+                 floatText(fit.Q) + "\n");
+    context.check(TARNO_PeakSweep(handle, &plan.sweep), "TARNO_PeakSweep");
+    if (!waitForCompletion(context, "peak sweep")) return;
+
+    context.check(TARNO_OnPeak(handle, &plan.onPeak), "TARNO_OnPeak");
+    RecordStream stream(context.options.format);
+    for (long long i = 0; (plan.count < 0 || i < plan.count) && !interrupted(); ++i) {
+        FetchDataRecord data;
+        context.check(TARNO_FetchData(handle, &data), "TARNO_FetchData");
+        stream.print(fetchRecord(data));
+    }
+}
+
+// MEASure:STOP, then MEASure:IDLE; never throws. False, with a warning, when
+// the instrument may not have stopped.
+bool endProcedure(Context& context) {
+    TARNO_HANDLE handle = context.handle();
+    const int32_t stopped = TARNO_Stop(handle);
+    bool ok = stopped == RESULT_OK;
+    if (!ok) reportFailure(CallFailed("TARNO_Stop", stopped, drainFailureTexts(handle)));
+    // After a stop that went unanswered, the idle request would wait as long.
+    if (stopped != RESULT_FAILED) {
+        const int32_t idle = TARNO_Idle(handle);
+        if (idle != RESULT_OK) {
+            reportFailure(CallFailed("TARNO_Idle", idle, drainFailureTexts(handle)));
+            ok = false;
+        }
+    }
+    if (!ok)
+        std::fprintf(stderr, "tarno: the stop was not confirmed: the instrument may still be measuring\n");
+    return ok;
+}
+
+// Reports the failure that ended the run.
+void reportEnding(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CallFailed& error) {
+        reportFailure(error);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tarno: %s\n", error.what());
     }
 }
 
 int measure(Context& context) {
-    const long long count = context.options.value("-n") ? recordCount(context, 0) : -1;  // -1: until Ctrl-C
-    const std::vector<double> qtf = params<9>(context, "--qtf-params");
-    const std::vector<double> sweep = params<10>(context, "--sweep-params");
-    const std::vector<double> onPeak = params<10>(context, "--onpeak-params");
-    std::FILE* info = context.options.format == Format::Table ? stdout : stderr;
-    InterruptScope interruptScope;
-    TARNO_HANDLE handle = context.handle();
-
-    bool running = true;
-    if (context.options.flag("--skip-warmup")) context.check(TARNO_SkipWarmup(handle), "TARNO_SkipWarmup");
-    running = waitForWarmup(context) < 0;
-
-    if (running) {
-        const QtfScanParams p{
-            static_cast<float>(qtf[0]), static_cast<float>(qtf[1]), static_cast<float>(qtf[2]),
-            static_cast<float>(qtf[3]), static_cast<float>(qtf[4]), static_cast<float>(qtf[5]),
-            static_cast<float>(qtf[6]), static_cast<float>(qtf[7]), static_cast<int32_t>(qtf[8])};
-        context.check(TARNO_QTFScan(handle, &p), "TARNO_QTFScan");
-        running = waitForCompletion(context, "QTF scan", 10.0);
+    const MeasurementPlan plan = planMeasurement(context);
+    InterruptScope interruptScope(kStopNotice, kQuitNotice);
+    context.handle();  // an open failure leaves nothing to stop
+    std::exception_ptr failure;
+    try {
+        runMeasurement(context, plan);
+    } catch (const std::exception&) {
+        failure = std::current_exception();
     }
-    if (running) {
-        QfitRecord fit;
-        context.check(TARNO_QFIT(handle, &fit), "TARNO_QFIT");
-        std::fprintf(info, "resonance: f_center %g  FWH %g  Q %g\n", fit.f_center, fit.FWH, fit.Q);
-        std::fflush(info);
-        const PeakSweepParams p{static_cast<float>(sweep[0]),   static_cast<float>(sweep[1]),
-                                static_cast<int32_t>(sweep[2]), static_cast<int32_t>(sweep[3]),
-                                static_cast<int32_t>(sweep[4]), static_cast<float>(sweep[5]),
-                                static_cast<float>(sweep[6]),   static_cast<float>(sweep[7]),
-                                static_cast<float>(sweep[8]),   static_cast<int32_t>(sweep[9])};
-        context.check(TARNO_PeakSweep(handle, &p), "TARNO_PeakSweep");
-        running = waitForCompletion(context, "peak sweep", 10.0);
+    // The procedure ends on the instrument however the run ended.
+    const bool stopped = endProcedure(context);
+    if (failure) reportEnding(failure);
+    if (interrupted()) {
+        std::fprintf(stderr, "measurement stopped\n");
+        return interruptExitStatus();
     }
-    if (running) {
-        const OnPeakParams p{static_cast<int32_t>(onPeak[0]), static_cast<float>(onPeak[1]),
-                             static_cast<float>(onPeak[2]),   static_cast<int32_t>(onPeak[3]),
-                             static_cast<float>(onPeak[4]),   static_cast<int32_t>(onPeak[5]),
-                             static_cast<int32_t>(onPeak[6]), static_cast<int32_t>(onPeak[7]),
-                             static_cast<int32_t>(onPeak[8]), static_cast<float>(onPeak[9])};
-        context.check(TARNO_OnPeak(handle, &p), "TARNO_OnPeak");
-        RecordStream stream(context.options.format);
-        for (long long i = 0; (count < 0 || i < count) && !interrupted.load(); ++i) {
-            FetchDataRecord data;
-            context.check(TARNO_FetchData(handle, &data), "TARNO_FetchData");
-            stream.print(fetchRecord(data));
-        }
-    }
-    // End the measurement whichever way the loop ended.
-    context.check(TARNO_Stop(handle), "TARNO_Stop");
-    context.check(TARNO_Idle(handle), "TARNO_Idle");
-    if (interrupted.load()) std::fprintf(stderr, "measurement stopped\n");
-    return kExitOk;
+    return failure || !stopped ? kExitCallFailed : kExitOk;
 }
 
 }  // namespace
-
-InterruptScope::InterruptScope() {
-    interrupted.store(false);
-    previousInt_ = std::signal(SIGINT, onInterrupt);
-    previousTerm_ = std::signal(SIGTERM, onInterrupt);
-}
-
-InterruptScope::~InterruptScope() {
-    std::signal(SIGINT, previousInt_);
-    std::signal(SIGTERM, previousTerm_);
-}
 
 int32_t waitForWarmup(Context& context) {
     int32_t remaining = 0;
@@ -151,7 +177,7 @@ int32_t waitForWarmup(Context& context) {
     const int32_t total = remaining > 0 ? remaining : 1;
     while (remaining >= 0) {
         bar.update(1.0 - static_cast<double>(remaining) / total, std::to_string(remaining) + " s left");
-        if (!pause(std::chrono::milliseconds(1000))) return remaining;
+        if (!sleepUnlessInterrupted(std::chrono::milliseconds(1000))) return remaining;
         context.check(TARNO_WarmUp(context.handle(), &remaining), "TARNO_WarmUp");
     }
     bar.finish("done");
@@ -167,12 +193,17 @@ std::vector<CommandSpec> measurementCommands() {
          "run the whole measurement and print each data record",
          "  Waits for the warm-up, runs the QTF scan and shows the fit, runs the peak\n"
          "  sweep, then measures on the peak and prints each data record, for COUNT\n"
-         "  records or until Ctrl-C, and ends with TARNO_Stop and TARNO_Idle.\n"
+         "  records or until interrupted. However it ends (done, Ctrl-C, SIGTERM,\n"
+         "  SIGHUP, a closed output, a failed call) it first ends the procedure on the\n"
+         "  instrument with TARNO_Stop and TARNO_Idle. A second interrupt quits at once.\n"
          "  -n COUNT          stop after COUNT records\n"
          "  --skip-warmup     end the warm-up early first\n"
-         "  --qtf-params L    9 comma-separated QTF scan parameters (default all 0)\n"
-         "  --sweep-params L  10 comma-separated peak sweep parameters (default all 0)\n"
-         "  --onpeak-params L 10 comma-separated on-peak parameters (default all 0)\n",
+         "  --qtf-params L    9 comma-separated QTF scan parameters: 8 numbers, then a\n"
+         "                    whole number (default all 0)\n"
+         "  --sweep-params L  10 peak sweep parameters: 2 numbers, 3 whole numbers,\n"
+         "                    4 numbers, 1 whole number (default all 0)\n"
+         "  --onpeak-params L 10 on-peak parameters: whole, 2 numbers, whole, number,\n"
+         "                    4 whole numbers, number (default all 0)\n",
          measure},
     };
 }

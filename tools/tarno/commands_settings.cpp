@@ -1,6 +1,7 @@
 // Changing the instrument: network, purge, laser, pump, set points.
 
 #include "commands.h"
+#include "numbers.h"
 
 namespace tarno_cli {
 
@@ -8,6 +9,7 @@ namespace {
 
 int network(Context& context) {
     const std::vector<std::string>& args = context.options.arguments;
+    if (args.size() > 1 && args[0] == "show") throw UsageError("'network show' takes no arguments");
     if (args.empty() || args == std::vector<std::string>{"show"}) {
         char address[TARNO_TEXT_CAPACITY] = {}, gateway[TARNO_TEXT_CAPACITY] = {},
              dns[TARNO_TEXT_CAPACITY] = {};
@@ -24,20 +26,18 @@ int network(Context& context) {
         return kExitOk;
     }
     if (args != std::vector<std::string>{"set"}) throw UsageError("'network' takes 'show' or 'set'");
+    const auto dhcp = context.options.value("--dhcp");
+    const int32_t dhcpValue = dhcp ? static_cast<int32_t>(parseWhole(*dhcp, "--dhcp", 0, 1)) : 0;
     const auto address = context.options.value("--address");
     const auto gateway = context.options.value("--gateway");
     const auto dns = context.options.value("--dns");
-    const auto dhcp = context.options.value("--dhcp");
     if (!address && !gateway && !dns && !dhcp) {
         throw UsageError("'network set' needs --address, --gateway, --dns or --dhcp");
     }
     if (address) context.check(TARNO_SetIPAddress(context.handle(), address->c_str()), "TARNO_SetIPAddress");
     if (gateway) context.check(TARNO_SetIPGateway(context.handle(), gateway->c_str()), "TARNO_SetIPGateway");
     if (dns) context.check(TARNO_SetIPDNS(context.handle(), dns->c_str()), "TARNO_SetIPDNS");
-    if (dhcp) {
-        const auto value = static_cast<int32_t>(parseInteger(*dhcp, "--dhcp"));
-        context.check(TARNO_SetDHCPStatus(context.handle(), value), "TARNO_SetDHCPStatus");
-    }
+    if (dhcp) context.check(TARNO_SetDHCPStatus(context.handle(), dhcpValue), "TARNO_SetDHCPStatus");
     return kExitOk;
 }
 
@@ -48,9 +48,9 @@ int purge(Context& context) {
         return kExitOk;
     }
     if (args.size() == 4 && args[0] == "start") {
+        static const char* const names[] = {"FLOW", "PRESSURE", "PUMP"};
         int32_t values[3];
-        for (int i = 0; i < 3; ++i)
-            values[i] = static_cast<int32_t>(parseInteger(args[i + 1], "purge argument"));
+        for (int i = 0; i < 3; ++i) values[i] = parseInt32(args[i + 1], names[i]);
         context.check(TARNO_StartPurge(context.handle(), values[0], values[1], values[2]),
                       "TARNO_StartPurge");
         return kExitOk;
@@ -65,7 +65,7 @@ int laser(Context& context) {
         return kExitOk;
     }
     if (args.size() == 2 && args[0] == "start") {
-        const float value = static_cast<float>(parseReal(args[1], "laser value"));
+        const float value = parseFloat(args[1], "VALUE");
         context.check(TARNO_StartLaser(context.handle(), value), "TARNO_StartLaser");
         return kExitOk;
     }
@@ -73,20 +73,19 @@ int laser(Context& context) {
 }
 
 int pump(Context& context) {
-    const long long speed = parseInteger(context.arguments(1)[0], "SPEED");
-    if (speed < 0 || speed > 0xFFFFFFFFLL) throw UsageError("SPEED must be from 0 to 4294967295");
-    context.check(TARNO_SetPumpSpeed(context.handle(), static_cast<uint32_t>(speed)), "TARNO_SetPumpSpeed");
+    const uint32_t speed = parseUint32(context.arguments(1)[0], "SPEED");
+    context.check(TARNO_SetPumpSpeed(context.handle(), speed), "TARNO_SetPumpSpeed");
     return kExitOk;
 }
 
 int pressure(Context& context) {
-    const float value = static_cast<float>(parseReal(context.arguments(1)[0], "PRESSURE"));
+    const float value = parseFloat(context.arguments(1)[0], "PRESSURE");
     context.check(TARNO_SetPressure(context.handle(), value), "TARNO_SetPressure");
     return kExitOk;
 }
 
 int flow(Context& context) {
-    const float value = static_cast<float>(parseReal(context.arguments(1)[0], "FLOW"));
+    const float value = parseFloat(context.arguments(1)[0], "FLOW");
     context.check(TARNO_SetFlow(context.handle(), value), "TARNO_SetFlow");
     return kExitOk;
 }

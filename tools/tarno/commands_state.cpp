@@ -4,12 +4,28 @@
 #include <cstring>
 
 #include "commands.h"
+#include "interrupt.h"
 
 namespace tarno_cli {
 
 namespace {
 
+// One item of a command that reads several: a failure is reported and the
+// other items still read. False when it failed.
+bool readItem(Context& context, int32_t result, const char* function) {
+    if (result == RESULT_OK) return true;
+    reportFailure(CallFailed(function, result, drainFailureTexts(context.handle())));
+    return false;
+}
+
+// Prints the items that were read; 1 when any failed.
+int printItems(Context& context, const Record& record, bool failed) {
+    if (!record.fields.empty()) context.print(record);
+    return failed ? kExitCallFailed : kExitOk;
+}
+
 int listInstruments(Context& context) {
+    context.arguments(0);
     Library library(context.options.connection.simulate);
     std::vector<char> buffer(64 * 1024, '\0');
     const int32_t count = TARNO_list(buffer.data(), static_cast<int32_t>(buffer.size() - 1));
@@ -34,6 +50,7 @@ int listInstruments(Context& context) {
 }
 
 int info(Context& context) {
+    context.arguments(0);
     InfoRecord info;
     context.check(TARNO_Info(context.handle(), &info), "TARNO_Info");
     Record record;
@@ -50,6 +67,7 @@ int info(Context& context) {
 }
 
 int status(Context& context) {
+    context.arguments(0);
     char buffer[TARNO_TEXT_CAPACITY + 1] = {};
     context.check(TARNO_Status(context.handle(), buffer), "TARNO_Status");
     context.print(Record().text("status", buffer));
@@ -57,10 +75,13 @@ int status(Context& context) {
 }
 
 int warmup(Context& context) {
+    context.arguments(0);
     int32_t remaining = 0;
     if (context.options.flag("--wait")) {
-        InterruptScope interruptScope;
+        InterruptScope interruptScope("tarno: interrupted: no longer waiting\n",
+                                      "tarno: interrupted again: quitting\n");
         remaining = waitForWarmup(context);
+        if (interrupted()) return interruptExitStatus();
     } else {
         context.check(TARNO_WarmUp(context.handle(), &remaining), "TARNO_WarmUp");
     }
@@ -78,16 +99,20 @@ int skipWarmup(Context& context) {
 int config(Context& context) {
     if (context.options.arguments.empty()) throw UsageError("'config' needs at least one KEY");
     Record record;
+    bool failed = false;
     for (const std::string& key : context.options.arguments) {
         char value[TARNO_TEXT_CAPACITY] = {};
-        context.check(TARNO_GetConfig(context.handle(), key.c_str(), value), "TARNO_GetConfig");
-        record.text(key, value);
+        const std::string function = "TARNO_GetConfig(\"" + key + "\")";
+        if (readItem(context, TARNO_GetConfig(context.handle(), key.c_str(), value), function.c_str()))
+            record.text(key, value);
+        else
+            failed = true;
     }
-    context.print(record);
-    return kExitOk;
+    return printItems(context, record, failed);
 }
 
 int periphery(Context& context) {
+    context.arguments(0);
     PeripheryRecord p;
     context.check(TARNO_Periphery(context.handle(), &p), "TARNO_Periphery");
     Record record;
@@ -116,21 +141,29 @@ int tec(Context& context) {
     static const Controller controllers[] = {{"laser", TARNO_TEC_Laser, "TARNO_TEC_Laser"},
                                              {"adm", TARNO_TEC_Adm, "TARNO_TEC_Adm"},
                                              {"tube", TARNO_TEC_Tube, "TARNO_TEC_Tube"}};
-    std::vector<std::string> wanted = context.options.arguments;
-    if (wanted.empty()) wanted = {"laser", "adm", "tube"};
-    Record record;
-    for (const std::string& name : wanted) {
+    std::vector<std::string> names = context.options.arguments;
+    if (names.empty()) names = {"laser", "adm", "tube"};
+    std::vector<const Controller*> wanted;
+    for (const std::string& name : names) {
         const Controller* found = nullptr;
         for (const Controller& controller : controllers) {
             if (name == controller.name) found = &controller;
         }
         if (!found) throw UsageError("unknown TEC '" + name + "': laser, adm or tube");
-        float first = 0, second = 0;
-        context.check(found->read(context.handle(), &first, &second), found->function);
-        record.real(name + "_1", first).real(name + "_2", second);
+        wanted.push_back(found);
     }
-    context.print(record);
-    return kExitOk;
+    Record record;
+    bool failed = false;
+    for (const Controller* controller : wanted) {
+        float first = 0, second = 0;
+        if (readItem(context, controller->read(context.handle(), &first, &second), controller->function)) {
+            record.real(std::string(controller->name) + "_1", first)
+                .real(std::string(controller->name) + "_2", second);
+        } else {
+            failed = true;
+        }
+    }
+    return printItems(context, record, failed);
 }
 
 }  // namespace

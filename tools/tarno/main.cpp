@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "commands.h"
+#include "interrupt.h"
 
 using namespace tarno_cli;
 
@@ -16,7 +17,10 @@ constexpr const char* kConnectionHelp =
     "  --host HOST --port N   an instrument on the network\n"
     "  --serial SERIAL        an instrument on a serial line, by serial number or port name\n"
     "Output:\n"
-    "  --format table|csv|json  (default table)\n";
+    "  --format table|csv|json  (default table)\n"
+    "Exit status: 0 done, 1 an instrument call or the output failed, 2 a usage error,\n"
+    "3 the instrument could not be opened, 128 + N ended by signal N after a clean stop\n"
+    "(130 Ctrl-C, 143 SIGTERM, 129 SIGHUP).\n";
 
 void printUsage(std::FILE* out) {
     std::fprintf(out, "usage: tarno [connection] COMMAND [arguments]\n\nCommands:\n");
@@ -38,37 +42,40 @@ const CommandSpec* findCommand(const std::string& name) {
     return nullptr;
 }
 
-void reportFailure(const CallFailed& failure) {
-    std::fprintf(stderr, "tarno: %s\n", failure.what());
-    for (const std::string& text : failure.texts) {
-        std::fprintf(stderr, "  instrument: %s\n",
-                     text.empty() ? "(no reply within the time-out)" : text.c_str());
+int runCommand(int argc, char** argv) {
+    const Options options = parseOptions(argc, argv);
+    if (options.version) {
+        writeOut(stdout, std::string("tarno ") + TARNO_VERSION + "\n");
+        return kExitOk;
     }
+    if (options.command.empty()) {
+        printUsage(options.help ? stdout : stderr);
+        return options.help ? kExitOk : kExitUsage;
+    }
+    const CommandSpec* command = findCommand(options.command);
+    if (!command) throw UsageError("unknown command '" + options.command + "'");
+    if (options.help) {
+        printCommandHelp(*command);
+        return kExitOk;
+    }
+    if (std::strcmp(command->name, "list") == 0) {
+        Context context(options);
+        return command->run(context);
+    }
+    Library library(options.connection.simulate);
+    Context context(options);
+    return command->run(context);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C");
+    ignoreBrokenPipe();
     try {
-        const Options options = parseOptions(argc, argv);
-        if (options.command.empty()) {
-            printUsage(options.help ? stdout : stderr);
-            return options.help ? kExitOk : kExitUsage;
-        }
-        const CommandSpec* command = findCommand(options.command);
-        if (!command) throw UsageError("unknown command '" + options.command + "'");
-        if (options.help) {
-            printCommandHelp(*command);
-            return kExitOk;
-        }
-        if (std::strcmp(command->name, "list") == 0) {
-            Context context(options);
-            return command->run(context);
-        }
-        Library library(options.connection.simulate);
-        Context context(options);
-        return command->run(context);
+        const int status = runCommand(argc, argv);
+        writeOut(stdout, "");  // the final flush
+        return status;
     } catch (const UsageError& error) {
         std::fprintf(stderr, "tarno: %s\n(see tarno --help)\n", error.what());
         return kExitUsage;

@@ -1,8 +1,8 @@
 #include "options.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
+
+#include "numbers.h"
 
 namespace tarno_cli {
 
@@ -34,24 +34,6 @@ std::optional<std::string> Options::value(const std::string& name) const {
     return found->second;
 }
 
-long long parseInteger(const std::string& text, const std::string& what) {
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno == ERANGE)
-        throw UsageError(what + " must be an integer: " + text);
-    return value;
-}
-
-double parseReal(const std::string& text, const std::string& what) {
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || errno == ERANGE)
-        throw UsageError(what + " must be a number: " + text);
-    return value;
-}
-
 std::vector<std::string> splitAt(const std::string& text, char separator) {
     std::vector<std::string> pieces;
     for (size_t start = 0;;) {
@@ -62,31 +44,34 @@ std::vector<std::string> splitAt(const std::string& text, char separator) {
     }
 }
 
-std::vector<double> parseList(const std::string& text, size_t count, const std::string& what) {
-    std::vector<double> numbers;
-    for (const std::string& piece : splitAt(text, ',')) numbers.push_back(parseReal(piece, what));
-    if (numbers.size() != count) {
-        throw UsageError(what + " takes " + std::to_string(count) + " comma-separated numbers");
-    }
-    return numbers;
-}
-
 Options parseOptions(int argc, char** argv) {
     Options options;
     auto needValue = [&](int& i, const std::string& name) -> std::string {
         if (i + 1 >= argc) throw UsageError(name + " needs a value");
         return argv[++i];
     };
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
+        const bool positional = optionsEnded || arg.size() < 2 || arg[0] != '-' ||
+                                (arg[1] >= '0' && arg[1] <= '9') || arg[1] == '.';
+        if (positional) {
+            if (options.command.empty())
+                options.command = arg;
+            else
+                options.arguments.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--help" || arg == "-h") {
             options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
         } else if (arg == "--simulate") {
             options.connection.simulate = true;
         } else if (arg == "--host") {
             options.connection.host = needValue(i, arg);
         } else if (arg == "--port") {
-            options.connection.port = static_cast<int>(parseInteger(needValue(i, arg), "--port"));
+            options.connection.port = parsePort(needValue(i, arg), "--port");
         } else if (arg == "--serial") {
             options.connection.serial = needValue(i, arg);
         } else if (arg == "--format") {
@@ -104,17 +89,16 @@ Options parseOptions(int argc, char** argv) {
                 options.values[arg] = needValue(i, arg);
             else
                 options.flags.push_back(arg);
-        } else if (arg.size() > 1 && arg[0] == '-' && !(arg[1] >= '0' && arg[1] <= '9')) {
-            throw UsageError("unknown option " + arg);
-        } else if (options.command.empty()) {
-            options.command = arg;
         } else {
-            options.arguments.push_back(arg);
+            throw UsageError("unknown option " + arg);
         }
     }
-    if (!options.connection.host.empty() && options.connection.port == 0) {
-        throw UsageError("--host needs --port");
-    }
+    const Connection& connection = options.connection;
+    const int chosen = (connection.simulate ? 1 : 0) + (connection.host.empty() ? 0 : 1) +
+                       (connection.serial.empty() ? 0 : 1);
+    if (chosen > 1) throw UsageError("choose one connection: --simulate, --host or --serial");
+    if (!connection.host.empty() && connection.port == 0) throw UsageError("--host needs --port");
+    if (connection.host.empty() && connection.port != 0) throw UsageError("--port needs --host");
     return options;
 }
 

@@ -1,8 +1,11 @@
 #include "output.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace tarno_cli {
 
@@ -20,13 +23,28 @@ Record& Record::integer(std::string name, long long value) {
     return number(std::move(name), std::to_string(value));
 }
 
-Record& Record::real(std::string name, double value) {
-    if (!std::isfinite(value))
-        return text(std::move(name), std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf");
+std::string floatText(float value) {
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.6g", value);
-    // The tool runs in the C locale, so the decimal point is a full stop.
-    return number(std::move(name), buffer);
+    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+Record& Record::real(std::string name, float value) {
+    if (!std::isfinite(value)) return text(std::move(name), floatText(value));
+    return number(std::move(name), floatText(value));
+}
+
+void writeOut(std::FILE* out, const std::string& text) {
+    errno = 0;
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    if (!written || std::fflush(out) != 0 || std::ferror(out)) {
+        const int error = errno;
+        std::clearerr(out);
+        throw WriteFailed(std::string("cannot write the output: ") +
+                          (error ? std::strerror(error) : "write error"));
+    }
 }
 
 std::string jsonQuoted(const std::string& text) {
@@ -62,10 +80,29 @@ std::string jsonQuoted(const std::string& text) {
 }
 
 std::string csvQuoted(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    const bool plain = std::none_of(text.begin(), text.end(), [](unsigned char c) {
+        return c == ',' || c == '"' || c < 0x20 || c == 0x7f;
+    });
+    if (plain) return text;
     std::string quoted = "\"";
     for (char c : text) quoted += (c == '"') ? std::string("\"\"") : std::string(1, c);
     return quoted + "\"";
+}
+
+std::string tableText(const std::string& text) {
+    std::string shown;
+    for (unsigned char c : text) {
+        if (c == '\\') {
+            shown += "\\\\";
+        } else if (c < 0x20 || c == 0x7f) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", c);
+            shown += escape;
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    return shown;
 }
 
 namespace {
@@ -83,27 +120,29 @@ std::string jsonObject(const Record& record) {
 }  // namespace
 
 void printRecord(const Record& record, Format format, std::FILE* out) {
+    std::string text;
     switch (format) {
         case Format::Json:
-            std::fprintf(out, "%s\n", jsonObject(record).c_str());
+            text = jsonObject(record) + "\n";
             break;
         case Format::Csv:
-            std::fprintf(out, "name,value\n");
+            text = "name,value\n";
             for (const Record::Field& field : record.fields) {
-                std::fprintf(out, "%s,%s\n", csvQuoted(field.name).c_str(), csvQuoted(field.value).c_str());
+                text += csvQuoted(field.name) + "," + csvQuoted(field.value) + "\n";
             }
             break;
         case Format::Table: {
             size_t width = 0;
-            for (const Record::Field& field : record.fields) width = std::max(width, field.name.size());
+            for (const Record::Field& field : record.fields)
+                width = std::max(width, tableText(field.name).size());
             for (const Record::Field& field : record.fields) {
-                std::fprintf(out, "%-*s  %s\n", static_cast<int>(width), field.name.c_str(),
-                             field.value.c_str());
+                const std::string name = tableText(field.name);
+                text += name + std::string(width - name.size() + 2, ' ') + tableText(field.value) + "\n";
             }
             break;
         }
     }
-    std::fflush(out);
+    writeOut(out, text);
 }
 
 static std::string trimmedRight(std::string text) {
@@ -114,50 +153,49 @@ static std::string trimmedRight(std::string text) {
 // One table cell: numbers right-aligned, texts left-aligned, in the column's
 // width.
 std::string RecordStream::cell(const Record::Field& field, size_t column, bool header) const {
-    const std::string& text = header ? field.name : field.value;
+    const std::string text = tableText(header ? field.name : field.value);
     const size_t width = column < widths_.size() ? widths_[column] : 0;
     const std::string padding(width > text.size() ? width - text.size() : 0, ' ');
     return (column ? "  " : "") + (field.numeric ? padding + text : text + padding);
 }
 
 void RecordStream::print(const Record& record) {
+    std::string text;
     switch (format_) {
         case Format::Json:
-            std::fprintf(out_, "%s\n", jsonObject(record).c_str());
+            text = jsonObject(record) + "\n";
             break;
         case Format::Csv: {
-            std::string line;
             if (!started_) {
                 for (size_t i = 0; i < record.fields.size(); ++i) {
-                    line += (i ? "," : "") + csvQuoted(record.fields[i].name);
+                    text += (i ? "," : "") + csvQuoted(record.fields[i].name);
                 }
-                std::fprintf(out_, "%s\n", line.c_str());
-                line.clear();
+                text += "\n";
             }
             for (size_t i = 0; i < record.fields.size(); ++i) {
-                line += (i ? "," : "") + csvQuoted(record.fields[i].value);
+                text += (i ? "," : "") + csvQuoted(record.fields[i].value);
             }
-            std::fprintf(out_, "%s\n", line.c_str());
+            text += "\n";
             break;
         }
         case Format::Table: {
             if (!started_) {
                 std::string header;
                 for (const Record::Field& field : record.fields) {
-                    widths_.push_back(
-                        std::max<size_t>(field.name.size(), std::max<size_t>(field.value.size(), 6)));
+                    widths_.push_back(std::max<size_t>(tableText(field.name).size(),
+                                                       std::max<size_t>(tableText(field.value).size(), 6)));
                 }
                 for (size_t i = 0; i < record.fields.size(); ++i) header += cell(record.fields[i], i, true);
-                std::fprintf(out_, "%s\n", trimmedRight(header).c_str());
+                text = trimmedRight(header) + "\n";
             }
             std::string row;
             for (size_t i = 0; i < record.fields.size(); ++i) row += cell(record.fields[i], i, false);
-            std::fprintf(out_, "%s\n", trimmedRight(row).c_str());
+            text += trimmedRight(row) + "\n";
             break;
         }
     }
     started_ = true;
-    std::fflush(out_);
+    writeOut(out_, text);
 }
 
 }  // namespace tarno_cli

@@ -4,6 +4,7 @@
 // table, as CSV or as JSON.
 
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,18 @@
 namespace tarno_cli {
 
 enum class Format { Table, Csv, Json };
+
+// Writing the output failed (a full disk, a closed pipe): what says why.
+struct WriteFailed : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Writes text and flushes; throws WriteFailed when either fails.
+void writeOut(std::FILE* out, const std::string& text);
+
+// The shortest text that reads back to the same float; "nan", "inf", "-inf"
+// for the others.
+std::string floatText(float value);
 
 // One record: fields in order; numeric fields are written unquoted in JSON.
 struct Record {
@@ -24,11 +37,11 @@ struct Record {
     Record& text(std::string name, std::string value);
     Record& number(std::string name, std::string value);
     Record& integer(std::string name, long long value);
-    Record& real(std::string name, double value);
+    Record& real(std::string name, float value);
 };
 
 // Prints one record: a two-column table, "name,value" CSV lines, or one JSON
-// object.
+// object. Throws WriteFailed when the output cannot be written.
 void printRecord(const Record& record, Format format, std::FILE* out = stdout);
 
 // Prints records one by one as they arrive: a table with a header row (column
@@ -48,6 +61,11 @@ private:
 };
 
 std::string jsonQuoted(const std::string& text);
+// Quoted (RFC 4180) when the text holds a comma, a quote or any control
+// character.
 std::string csvQuoted(const std::string& text);
+// Control characters and backslashes written as escapes (\x1b, \\), so that
+// a text from the instrument cannot drive the terminal.
+std::string tableText(const std::string& text);
 
 }  // namespace tarno_cli

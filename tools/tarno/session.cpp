@@ -1,8 +1,11 @@
 #include "session.h"
 
-namespace tarno_cli {
+#include <cstdio>
 
-namespace {
+#include "connect_reason.h"
+#include "terminal.h"
+
+namespace tarno_cli {
 
 std::vector<std::string> drainFailureTexts(TARNO_HANDLE handle) {
     std::vector<std::string> texts;
@@ -13,8 +16,6 @@ std::vector<std::string> drainFailureTexts(TARNO_HANDLE handle) {
     }
     return texts;
 }
-
-}  // namespace
 
 CallFailed::CallFailed(const std::string& function, int32_t code, std::vector<std::string> failureTexts)
     : std::runtime_error(function + " failed with " + std::to_string(code) + ": " + explainResult(code)),
@@ -40,9 +41,12 @@ Session::Session(const Connection& connection) {
     if (connection.simulate) {
         handle_ = TARNO_open_socket("simulated", 0);
     } else if (!connection.host.empty()) {
+        const std::string where = connection.host + ":" + std::to_string(connection.port);
+        if (isTerminal(stderr)) std::fprintf(stderr, "connecting to %s...\n", where.c_str());
         handle_ = TARNO_open_socket(connection.host.c_str(), connection.port);
         if (!handle_) {
-            throw OpenFailed("cannot connect to " + connection.host + ":" + std::to_string(connection.port));
+            throw OpenFailed("cannot connect to " + where + ": " +
+                             connectFailureReason(connection.host, connection.port));
         }
     } else if (!connection.serial.empty()) {
         handle_ = TARNO_open_sn(connection.serial.c_str());
@@ -56,6 +60,14 @@ Session::Session(const Connection& connection) {
 
 Session::~Session() {
     if (handle_) TARNO_close_handle(handle_);
+}
+
+void reportFailure(const CallFailed& failure) {
+    std::fprintf(stderr, "tarno: %s\n", failure.what());
+    for (const std::string& text : failure.texts) {
+        std::fprintf(stderr, "  instrument: %s\n",
+                     text.empty() ? "(no reply within the time-out)" : text.c_str());
+    }
 }
 
 void Session::check(int32_t result, const char* function) const {

@@ -41,6 +41,12 @@ struct Connection {
 // The result code in words.
 const char* explainResult(int32_t result);
 
+// Takes every failure text the library has queued.
+std::vector<std::string> drainFailureTexts(TARNO_HANDLE handle);
+
+// Writes the failure and the instrument's failure texts to standard error.
+void reportFailure(const CallFailed& failure);
+
 class Session {
 public:
     explicit Session(const Connection& connection);

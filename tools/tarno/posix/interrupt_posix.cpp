@@ -1,0 +1,76 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "../interrupt.h"
+
+namespace tarno_cli {
+
+namespace {
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+volatile sig_atomic_t firstSignal = 0;
+int wakePipe[2] = {-1, -1};
+const char* firstText = "";
+const char* secondText = "";
+struct sigaction previous[3];
+
+void writeNotice(const char* text) {
+    [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, text, strlen(text));
+}
+
+void onSignal(int signal) {
+    if (firstSignal != 0) {
+        writeNotice(secondText);
+        _exit(128 + signal);
+    }
+    firstSignal = signal;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t ignored = write(wakePipe[1], &byte, 1);
+    writeNotice(firstText);
+}
+
+}  // namespace
+
+InterruptScope::InterruptScope(const char* firstNotice, const char* secondNotice) {
+    firstText = firstNotice;
+    secondText = secondNotice;
+    firstSignal = 0;
+    if (wakePipe[0] < 0 && pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (int signal : kSignals) sigaddset(&action.sa_mask, signal);
+    for (size_t i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &previous[i]);
+}
+
+InterruptScope::~InterruptScope() {
+    for (size_t i = 0; i < 3; ++i) sigaction(kSignals[i], &previous[i], nullptr);
+}
+
+bool interrupted() {
+    return firstSignal != 0;
+}
+
+int interruptExitStatus() {
+    return firstSignal != 0 ? 128 + firstSignal : 0;
+}
+
+bool sleepUnlessInterrupted(std::chrono::milliseconds duration) {
+    if (interrupted()) return false;
+    pollfd wake{wakePipe[0], POLLIN, 0};
+    // A signal ends the wait early through the pipe (or EINTR).
+    poll(&wake, wakePipe[0] >= 0 ? 1 : 0, static_cast<int>(duration.count()));
+    return !interrupted();
+}
+
+void ignoreBrokenPipe() {
+    signal(SIGPIPE, SIG_IGN);
+}
+
+}  // namespace tarno_cli
