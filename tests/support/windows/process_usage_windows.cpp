@@ -1,0 +1,49 @@
+// Process usage from the Windows process APIs.
+
+#include <windows.h>
+// After windows.h.
+#include <psapi.h>
+#include <tlhelp32.h>
+
+#include "support/process_usage.h"
+
+namespace tarno::test {
+namespace {
+
+size_t threadsOfThisProcess() {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return 0;
+    const DWORD self = GetCurrentProcessId();
+    size_t count = 0;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID == self) ++count;
+    }
+    CloseHandle(snapshot);
+    return count;
+}
+
+}  // namespace
+
+ProcessUsage processUsage() {
+    ProcessUsage usage;
+    usage.threads = threadsOfThisProcess();
+    DWORD handles = 0;
+    if (GetProcessHandleCount(GetCurrentProcess(), &handles)) usage.descriptors = handles;
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof memory;
+    if (GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory)) {
+        usage.residentBytes = memory.WorkingSetSize;
+        usage.peakResidentBytes = memory.PeakWorkingSetSize;
+    }
+    return usage;
+}
+
+// A joined thread has ended, and Windows lists only threads that have not:
+// the usage needs no time to settle.
+ProcessUsage settledProcessUsage(const ProcessUsage&, std::chrono::milliseconds) {
+    return processUsage();
+}
+
+}  // namespace tarno::test
