@@ -16,9 +16,12 @@ else()
   set(TARNO_DLLTOOL_MACHINE i386)
 endif()
 find_program(TARNO_DLLTOOL NAMES ${CMAKE_DLLTOOL} dlltool REQUIRED)
+# Beside the MinGW import library.
+set(TARNO_MSVC_IMPORT_LIBRARY ${CMAKE_CURRENT_BINARY_DIR}/TARNO.CommandLibrary.lib)
 add_custom_command(TARGET tarno POST_BUILD
   COMMAND ${TARNO_DLLTOOL} -m ${TARNO_DLLTOOL_MACHINE} -d ${TARNO_DEF_FILE}
-          -D $<TARGET_FILE_NAME:tarno> -l $<TARGET_FILE_DIR:tarno>/TARNO.CommandLibrary.lib
+          -D $<TARGET_FILE_NAME:tarno> -l ${TARNO_MSVC_IMPORT_LIBRARY}
+  BYPRODUCTS ${TARNO_MSVC_IMPORT_LIBRARY}
   COMMENT "MSVC import library TARNO.CommandLibrary.lib"
   VERBATIM)
 set_property(TARGET tarno APPEND PROPERTY LINK_DEPENDS ${TARNO_DEF_FILE})
