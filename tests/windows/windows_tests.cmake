@@ -61,3 +61,8 @@ foreach(import IN ITEMS mingw msvc)
       PROPERTIES PASS_REGULAR_EXPRESSION "round trip done" FAIL_REGULAR_EXPRESSION "FAILED" TIMEOUT 120)
   endif()
 endforeach()
+
+# Cases that Wine cannot run as Windows does; only when Wine runs the tests.
+if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${TARNO_WINDOWS_TESTS}/wine_gaps.cmake)
+endif()

@@ -40,6 +40,17 @@ ProcessUsage processUsage() {
     return usage;
 }
 
+// std::clock() counts wall time on Windows; the process times count CPU time.
+double processCpuSeconds() {
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0.0;
+    auto seconds = [](const FILETIME& time) {
+        const ULONGLONG ticks = (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+        return static_cast<double>(ticks) / 1e7;  // 100 ns ticks
+    };
+    return seconds(kernel) + seconds(user);
+}
+
 // A joined thread has ended, and Windows lists only threads that have not:
 // the usage needs no time to settle.
 ProcessUsage settledProcessUsage(const ProcessUsage&, std::chrono::milliseconds) {
