@@ -120,6 +120,16 @@ SOCKET loopbackStream() {
     return WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
 }
 
+bool arePeers(SOCKET accepted, SOCKET connected) {
+    sockaddr_in peer{};
+    sockaddr_in local{};
+    int peerSize = sizeof peer;
+    int localSize = sizeof local;
+    return getpeername(accepted, reinterpret_cast<sockaddr*>(&peer), &peerSize) == 0 &&
+           getsockname(connected, reinterpret_cast<sockaddr*>(&local), &localSize) == 0 &&
+           peer.sin_port == local.sin_port && peer.sin_addr.s_addr == local.sin_addr.s_addr;
+}
+
 // Connects two sockets over 127.0.0.1 through a listener that is closed at
 // once; false when the network stack is not started or refuses.
 bool makeSocketPair(SOCKET& readEnd, SOCKET& writeEnd) {
@@ -137,6 +147,12 @@ bool makeSocketPair(SOCKET& readEnd, SOCKET& writeEnd) {
          ::connect(writeEnd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     readEnd = ok ? ::accept(listener, nullptr, nullptr) : INVALID_SOCKET;
     closesocket(listener);
+    // Another local program could have connected first: the accepted end must
+    // be the peer of writeEnd.
+    if (readEnd != INVALID_SOCKET && !arePeers(readEnd, writeEnd)) {
+        closesocket(readEnd);
+        readEnd = INVALID_SOCKET;
+    }
     const BOOL on = TRUE;
     ok = readEnd != INVALID_SOCKET && makeNonBlocking(readEnd) && makeNonBlocking(writeEnd) &&
          setsockopt(writeEnd, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on) == 0;
