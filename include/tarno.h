@@ -42,6 +42,8 @@
 #if defined(_WIN32)
 #if defined(TARNO_BUILDING_LIBRARY)
 #define TARNO_API __declspec(dllexport)
+#elif defined(TARNO_STATIC_LIBRARY) /* linked in, not through the DLL */
+#define TARNO_API
 #else
 #define TARNO_API __declspec(dllimport)
 #endif

@@ -2,8 +2,9 @@
 # Builds the library and runs every test: a plain build, then the Python
 # package's tests against it, then the suite under
 # AddressSanitizer + UndefinedBehaviorSanitizer, then under ThreadSanitizer;
-# then fuzzes every fuzz target for a bounded time (scripts/fuzz.sh,
-# FUZZ_SECONDS each, 30 by default).
+# then cross-builds the Windows DLLs and runs their tests under Wine
+# (scripts/build-windows.sh); then fuzzes every fuzz target for a bounded time
+# (scripts/fuzz.sh, FUZZ_SECONDS each, 30 by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --tests clang-format python3-venv python3-pytest python3-matplotlib python3-wheel python3-setuptools
@@ -29,5 +30,10 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 # randomisation of recent kernels; run it without randomisation.
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   setarch "$(uname -m)" -R bash -c "$(declare -f run_suite); jobs=$jobs; run_suite tsan -DTARNO_SANITIZE=thread"
+
+# The Windows DLLs (x64, x86) cross-built with MinGW-w64, every portable test
+# run under Wine; the consumers talk to this machine's tarno-sim.
+echo "=== windows"
+TARNO_HOST_SIM="$PWD/build/plain/tools/tarno-sim" bash scripts/build-windows.sh --test
 
 bash scripts/fuzz.sh

@@ -18,6 +18,7 @@
 #include "api/instrument_call.h"
 #include "simulator_probe.h"
 #include "support/error_texts.h"
+#include "support/process_usage.h"
 
 namespace tarno::test {
 namespace {
@@ -132,7 +133,7 @@ TEST_F(SimulatorCommunicatorTest, TwoHandlesAreIndependent) {
 
 // Process CPU time, all threads together.
 double cpuSeconds() {
-    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+    return processCpuSeconds();
 }
 
 TEST_F(SimulatorCommunicatorTest, IdleHandleUsesNoMeasurableCpu) {

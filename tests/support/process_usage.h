@@ -18,6 +18,9 @@ struct ProcessUsage {
 
 ProcessUsage processUsage();
 
+// CPU time the process has used so far, all threads together, in seconds.
+double processCpuSeconds();
+
 // The usage once threads and descriptors have come down to those of target,
 // or as it stands after within. A thread that has been joined can still be
 // listed by the system for a moment after pthread_join returns.

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -48,6 +49,10 @@ ProcessUsage processUsage() {
     usage.residentBytes = statusKilobytes("VmRSS");
     usage.peakResidentBytes = statusKilobytes("VmHWM");
     return usage;
+}
+
+double processCpuSeconds() {
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
 }
 
 ProcessUsage settledProcessUsage(const ProcessUsage& target, std::chrono::milliseconds within) {

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Cross-builds the library for 64-bit and 32-bit Windows with MinGW-w64 and
+# leaves dist/windows/x64/ and dist/windows/x86/, each with
+# TARNO.CommandLibrary.dll, its import libraries (.dll.a for MinGW, .lib for
+# MSVC), the .def, tarno.h and tarno.exe.
+#
+#   bash scripts/build-windows.sh          # build and fill dist/windows/
+#   bash scripts/build-windows.sh --test   # also run each build's tests under Wine
+#
+# The tests that talk to tarno-sim use the Linux server: TARNO_HOST_SIM names
+# it, else it is built in build/windows-host. JOBS sets the build's jobs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+run_tests=0
+[ "${1:-}" = "--test" ] && run_tests=1
+jobs=${JOBS:-$(nproc)}
+
+# 32-bit Wine needs the i386 architecture; a Wine prefix made before wine32
+# is installed cannot start 32-bit programs, so each build makes its own.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+  apt-get update -qq
+fi
+bash scripts/install-deps.sh googletest g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix \
+  binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64 wine32:i386
+
+sim=${TARNO_HOST_SIM:-}
+if [ -z "$sim" ]; then
+  echo "=== tarno-sim for this machine"
+  cmake -S . -B build/windows-host -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNO_BUILD_TESTS=OFF >/dev/null
+  cmake --build build/windows-host -j "$jobs" --target tarno_sim
+  sim=$root/build/windows-host/tools/tarno-sim
+fi
+
+export WINEDEBUG=-all
+# Each build has a Wine prefix and a persistent Wine server of its own, which
+# the build (test discovery runs the test programs) and ctest share.
+start_wine() {
+  export WINEPREFIX=$1
+  mkdir -p "$WINEPREFIX"
+  wineserver -p
+  wine cmd /c exit </dev/null >/dev/null 2>&1
+}
+stop_wine() {
+  wineserver -k 2>/dev/null || true
+}
+trap stop_wine EXIT
+
+build() {
+  local arch=$1 triple=$2; shift 2
+  local dir=$root/build/windows-$arch
+  echo "=== Windows $arch"
+  start_wine "$dir/wineprefix"
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-$triple.cmake" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNO_WERROR=ON -DTARNO_HOST_SIM="$sim" "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+
+  local out=$root/dist/windows/$arch
+  rm -rf "$out"
+  mkdir -p "$out"
+  cp "$dir/bin/TARNO.CommandLibrary.dll" "$dir/TARNO.CommandLibrary.dll.a" "$dir/TARNO.CommandLibrary.lib" \
+    src/api/windows/TARNO.CommandLibrary.def include/tarno.h "$dir/bin/tarno.exe" "$out/"
+  # Debug information stays in the build folder.
+  "$triple-w64-mingw32-strip" --strip-debug "$out/TARNO.CommandLibrary.dll" "$out/tarno.exe"
+
+  if [ "$run_tests" = 1 ]; then
+    (cd "$dir" && ctest -j "$((jobs * 2))" --output-on-failure --timeout 300)
+  fi
+  stop_wine
+}
+
+build x64 x86_64
+# The 32-bit records must have the 64-bit build's layout.
+build x86 i686 -DTARNO_LAYOUT_REFERENCE="$root/build/windows-x64/bin/record_layout.exe"
+echo "dist/windows/x64 and dist/windows/x86 ready"

@@ -1,0 +1,74 @@
+# Windows-only tests: the DLL's tables, the record layout against another
+# build's, and two programs that use the DLL as applications do. Included
+# from tests/CMakeLists.txt.
+set(TARNO_WINDOWS_TESTS ${CMAKE_CURRENT_SOURCE_DIR}/windows)
+set(TARNO_DLL_IMPORTS KERNEL32.dll WS2_32.dll SETUPAPI.dll HID.dll msvcrt.dll)
+
+add_test(NAME dll_exports_exactly_the_entry_points_and_imports_only_windows
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DFILE=$<TARGET_FILE:tarno>
+          "-DALLOWED_IMPORTS=${TARNO_DLL_IMPORTS}" -DHEADER=${PROJECT_SOURCE_DIR}/include/tarno.h
+          -DDEF=${TARNO_DEF_FILE} -DEXPECTED_COUNT=57
+          -P ${TARNO_WINDOWS_TESTS}/check_dll_tables.cmake)
+if(TARGET tarno_cli)
+  add_test(NAME tarno_exe_imports_only_windows_and_the_dll
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DFILE=$<TARGET_FILE:tarno_cli>
+            "-DALLOWED_IMPORTS=${TARNO_DLL_IMPORTS};TARNO.CommandLibrary.dll"
+            -P ${TARNO_WINDOWS_TESTS}/check_dll_tables.cmake)
+  add_test(NAME tarno_exe_runs_a_simulated_info COMMAND tarno_cli --simulate info)
+  set_tests_properties(tarno_exe_runs_a_simulated_info PROPERTIES PASS_REGULAR_EXPRESSION "serial_number")
+endif()
+
+add_executable(record_layout ${TARNO_WINDOWS_TESTS}/record_layout.c)
+target_include_directories(record_layout PRIVATE ${PROJECT_SOURCE_DIR}/include)
+target_compile_options(record_layout PRIVATE ${TARNO_WARNINGS})
+# TARNO_LAYOUT_REFERENCE: the record_layout.exe of another build (the x64
+# build's, for the x86 build), whose layout this build's must match.
+set(TARNO_LAYOUT_REFERENCE "" CACHE FILEPATH "record_layout.exe of the build to compare layouts with")
+if(TARNO_LAYOUT_REFERENCE)
+  add_test(NAME record_layout_matches_the_reference_build
+    COMMAND ${CMAKE_COMMAND} -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR} -DPROGRAM=$<TARGET_FILE:record_layout>
+            -DREFERENCE=${TARNO_LAYOUT_REFERENCE} -P ${TARNO_WINDOWS_TESTS}/compare_layouts.cmake)
+endif()
+
+# As C#, LabVIEW and ctypes load it: LoadLibrary and GetProcAddress only.
+add_executable(load_library_consumer ${TARNO_WINDOWS_TESTS}/load_library_consumer.c)
+target_include_directories(load_library_consumer PRIVATE ${PROJECT_SOURCE_DIR}/include)
+target_compile_options(load_library_consumer PRIVATE ${TARNO_WARNINGS})
+add_dependencies(load_library_consumer tarno)
+add_test(NAME load_library_consumer_runs_a_simulated_measurement COMMAND load_library_consumer)
+set_tests_properties(load_library_consumer_runs_a_simulated_measurement
+  PROPERTIES PASS_REGULAR_EXPRESSION "simulated measurement done" FAIL_REGULAR_EXPRESSION "FAILED")
+
+# Linked through the MinGW import library, and through the MSVC one. Each
+# talks to the Linux tarno-sim (TARNO_HOST_SIM), which a Wine program reaches
+# on 127.0.0.1.
+set(TARNO_HOST_SIM "" CACHE FILEPATH "tarno-sim built for the machine that runs Wine")
+foreach(import IN ITEMS mingw msvc)
+  add_executable(linked_consumer_${import} ${TARNO_WINDOWS_TESTS}/linked_consumer.c)
+  target_compile_options(linked_consumer_${import} PRIVATE ${TARNO_WARNINGS})
+  target_include_directories(linked_consumer_${import} PRIVATE ${PROJECT_SOURCE_DIR}/include)
+  if(import STREQUAL "mingw")
+    target_link_libraries(linked_consumer_${import} PRIVATE tarno)
+  else()
+    add_dependencies(linked_consumer_${import} tarno)
+    target_link_libraries(linked_consumer_${import} PRIVATE ${TARNO_MSVC_IMPORT_LIBRARY})
+  endif()
+  if(TARNO_HOST_SIM)
+    add_test(NAME linked_consumer_${import}_round_trip_to_tarno_sim
+      COMMAND bash ${TARNO_WINDOWS_TESTS}/run_with_tarno_sim.sh ${TARNO_HOST_SIM}
+              ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:linked_consumer_${import}>)
+    set_tests_properties(linked_consumer_${import}_round_trip_to_tarno_sim
+      PROPERTIES PASS_REGULAR_EXPRESSION "round trip done" FAIL_REGULAR_EXPRESSION "FAILED" TIMEOUT 120)
+  endif()
+endforeach()
+
+# Cases that Wine cannot run as Windows does; only when Wine runs the tests.
+if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${TARNO_WINDOWS_TESTS}/wine_gaps.cmake)
+endif()
+
+# Number conversions under a comma-decimal Windows locale.
+add_executable(test_windows ${TARNO_WINDOWS_TESTS}/c_locale_windows_test.cpp)
+target_link_libraries(test_windows PRIVATE tarno_test_support GTest::gtest_main)
+target_compile_options(test_windows PRIVATE ${TARNO_WARNINGS})
+gtest_discover_tests(test_windows DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
