@@ -1,14 +1,25 @@
 #include "transport/socket_communicator.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "transport/socket_client.h"
+#include "transport/socket_waits.h"
 #include "transport/winsock_errors.h"
 
 namespace tarno {
 
 namespace {
 
-constexpr int32_t kDrainTimeoutMs = 1000;
 constexpr int32_t kDrainBlockBytes = 8;
+
+// Whole milliseconds until deadline, rounded up, so that a wait never ends
+// just before it.
+int32_t millisecondsUntil(Clock::time_point deadline, Clock::time_point now) {
+    if (deadline <= now) return 0;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+    return left > INT32_MAX ? INT32_MAX : static_cast<int32_t>(left);
+}
 
 }  // namespace
 
@@ -18,7 +29,7 @@ socket_communicator::~socket_communicator() {
 }
 
 bool socket_communicator::connect(const char* host, int32_t port) {
-    if (socketHandle_ != net::kInvalidSocket || !readWaiter_.valid()) return false;
+    if (socketHandle_ != net::kInvalidSocket) return false;
     socketHandle_ = socketConnect(host, port);
     if (socketHandle_ == net::kInvalidSocket) return false;
     // Latency only: the bytes on the wire are the same either way.
@@ -26,39 +37,71 @@ bool socket_communicator::connect(const char* host, int32_t port) {
     return true;
 }
 
-int32_t socket_communicator::write(const char* data, int32_t length) {
+intptr_t socket_communicator::idleDescriptor() const {
+    return socketHandle_ == net::kInvalidSocket ? -1 : static_cast<intptr_t>(socketHandle_);
+}
+
+int32_t socket_communicator::write(const char* data, int32_t length, Clock::time_point deadline) {
     if (!connected()) return kNoSocket;
     // The engine writes a command's text and then its line end: the text waits
     // for the line end, so that the whole line leaves in one segment and the
     // instrument wakes once for it.
     const bool lineGoesOn = length > 0 && data != nullptr && data[length - 1] != '\n';
-    return socketSend(socketHandle_, data, length, lineGoesOn);
+    return sendInChunks(data, length, [&](const char* chunk, int32_t size) {
+        return sendBounded(chunk, size, lineGoesOn, deadline);
+    });
 }
 
-// The receive time-out is kept here as well as on the socket: a receive that
-// is already blocked does not see a new socket option, so the reader waits for
-// data itself, and setTimeout wakes it to start its wait again.
-int32_t socket_communicator::read(char* buffer, int32_t capacity) {
-    while (connected()) {
-        const net::WaitResult waited = readWaiter_.wait(socketHandle_, receiveTimeout_.load());
-        switch (waited.readiness) {
-            case net::Readiness::Readable:
-                return socketReceive(socketHandle_, buffer, capacity);
-            case net::Readiness::TimedOut:
-                return -wsa::kTimedOut;
-            case net::Readiness::Failed:
-                return waited.error;
-            case net::Readiness::Woken:
-                break;
+int32_t socket_communicator::sendBounded(const char* data, int32_t length, bool moreFollows,
+                                         Clock::time_point deadline) {
+    while (true) {
+        const int32_t taken = net::sendWithoutWaiting(socketHandle_, data, length, moreFollows);
+        if (taken != 0) return taken;
+        // No room: the peer is not reading.
+        if (!connected()) return kNoSocket;
+        const Clock::time_point now = Clock::now();
+        int32_t wait = millisecondsUntil(deadline, now);
+        const int32_t sendTimeout = sendTimeout_.load();
+        if (sendTimeout > 0) wait = std::min(wait, sendTimeout);
+        if (wait == 0) return kWriteTimedOut;
+        const net::WaitResult waited = net::waitWritable(socketHandle_, wait);
+        if (waited.readiness == net::Readiness::Failed) return waited.error;
+        if (waited.readiness == net::Readiness::TimedOut && sendTimeout > 0 &&
+            Clock::now() >= now + std::chrono::milliseconds(sendTimeout)) {
+            return kWriteTimedOut;
         }
     }
-    return kNoSocket;
+}
+
+int32_t socket_communicator::read(char* buffer, int32_t capacity, std::chrono::milliseconds wait) {
+    if (!connected()) return kNoSocket;
+    const Clock::time_point now = Clock::now();
+    int32_t waitMs = static_cast<int32_t>(std::min<std::chrono::milliseconds::rep>(wait.count(), INT32_MAX));
+    const int32_t silence = receiveTimeout_.load();
+    Clock::time_point silentAt = Clock::time_point::max();
+    if (silence > 0) {
+        silentAt = Clock::time_point(Clock::duration(lastHeard_.load())) + std::chrono::milliseconds(silence);
+        if (now >= silentAt) return -wsa::kTimedOut;
+        waitMs = std::min(waitMs, millisecondsUntil(silentAt, now));
+    }
+    const net::WaitResult waited = net::waitReadable(socketHandle_, waitMs);
+    if (!connected()) return kNoSocket;
+    switch (waited.readiness) {
+        case net::Readiness::Readable: {
+            const int32_t received = socketReceive(socketHandle_, buffer, capacity);
+            if (received > 0) lastHeard_.store(Clock::now().time_since_epoch().count());
+            return received;
+        }
+        case net::Readiness::Failed:
+            return waited.error;
+        default:
+            return Clock::now() >= silentAt ? -wsa::kTimedOut : 0;
+    }
 }
 
 void socket_communicator::close() {
     ICommunicator::close();
     if (socketHandle_ == net::kInvalidSocket || released_.exchange(true)) return;
-    readWaiter_.wake();
     net::shutdownBoth(socketHandle_);
 }
 
@@ -67,19 +110,21 @@ int32_t socket_communicator::setTimeout(int32_t milliseconds) {
     if (milliseconds < 0) return -1;
     if (!net::setSendTimeout(socketHandle_, milliseconds)) return -1;
     if (!net::setReceiveTimeout(socketHandle_, milliseconds)) return -1;
+    lastHeard_.store(Clock::now().time_since_epoch().count());
+    sendTimeout_.store(milliseconds);
     receiveTimeout_.store(milliseconds);
-    readWaiter_.wake();
     return 0;
 }
 
 void socket_communicator::drainStaleInput() {
-    // Without a time-out the drain would wait for ever on a quiet peer.
-    if (setTimeout(kDrainTimeoutMs) == 0) {
-        char discarded[kDrainBlockBytes];
-        while (read(discarded, kDrainBlockBytes) > 0) {
-        }
+    const Clock::time_point end = Clock::now() + kDrainLimit;
+    char discarded[kDrainBlockBytes];
+    while (true) {
+        const Clock::time_point now = Clock::now();
+        if (now >= end) return;
+        const auto wait = std::min(kDrainQuiet, std::chrono::ceil<std::chrono::milliseconds>(end - now));
+        if (read(discarded, kDrainBlockBytes, wait) <= 0) return;
     }
-    setTimeout(0);
 }
 
 }  // namespace tarno

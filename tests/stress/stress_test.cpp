@@ -125,6 +125,10 @@ TEST_F(StressTest, FiftySimulatedAndFiftyTcpHandlesOpenAtOnceAllAnswerAndCloseCl
     PeerScript script;
     script.respond = LoopbackPeer::answerEvery("OK\r\n");
     for (size_t i = 0; i < kHandlesAtOnce; ++i) peers.push_back(std::make_unique<LoopbackPeer>(script));
+    // The library-wide idle watcher starts with the first TCP handle and
+    // stays: it is there before the counting starts.
+    TARNO_close_handle(TARNO_open_socket("127.0.0.1", peers[0]->port()));
+    ASSERT_TRUE(peers[0]->waitForConnectionsEnded(1));
     const ProcessUsage before = processUsage();
 
     // Each TCP open waits a second for stale input, so they open side by side.

@@ -1,9 +1,9 @@
 #pragma once
 
-// An in-memory transport for engine tests: records what the command thread
-// writes, and hands the reader thread the chunks a test feeds it, one chunk
-// per read. Its read blocks on a condition variable until a chunk, a failure
-// or close arrives.
+// An in-memory transport for engine tests: records what the engine writes,
+// and hands its reads the chunks a test feeds it, one chunk per read. A read
+// waits on a condition variable until a chunk, a failure or close arrives, or
+// its wait ends.
 
 #include <chrono>
 #include <condition_variable>
@@ -27,8 +27,8 @@ public:
     explicit ScriptedTransport(Responder responder = nullptr);
     ~ScriptedTransport() override;
 
-    int32_t write(const char* data, int32_t length) override;
-    int32_t read(char* buffer, int32_t capacity) override;
+    int32_t write(const char* data, int32_t length, Clock::time_point deadline) override;
+    int32_t read(char* buffer, int32_t capacity, std::chrono::milliseconds wait) override;
     void close() override;
 
     // Queues one chunk for one read.

@@ -164,21 +164,25 @@ TEST_F(SocketHandleTest, ClosingReleasesTheWaitingReaderAndEndsTheConnection) {
     EXPECT_TRUE(silent.waitForConnectionsEnded(1));
 }
 
+Clock::time_point soon() {
+    return Clock::now() + 1s;
+}
+
 TEST(SocketCommunicator, WithoutAConnectionReadAndWriteGiveNoSocket) {
     socket_communicator unconnected;
     char block[8];
-    EXPECT_EQ(unconnected.write("x", 1), -10086);
-    EXPECT_EQ(unconnected.read(block, sizeof block), -10086);
+    EXPECT_EQ(unconnected.write("x", 1, soon()), -10086);
+    EXPECT_EQ(unconnected.read(block, sizeof block, 10ms), -10086);
     EXPECT_EQ(unconnected.setTimeout(500), 0);
 
     LoopbackPeer peer;
     socket_communicator closed;
     ASSERT_TRUE(closed.connect("127.0.0.1", peer.port()));
-    EXPECT_EQ(closed.write("x\r\n", 3), 0);
+    EXPECT_EQ(closed.write("x\r\n", 3, soon()), 0);
     closed.close();
     closed.close();
-    EXPECT_EQ(closed.write("y\r\n", 3), -10086);
-    EXPECT_EQ(closed.read(block, sizeof block), -10086);
+    EXPECT_EQ(closed.write("y\r\n", 3, soon()), -10086);
+    EXPECT_EQ(closed.read(block, sizeof block, 10ms), -10086);
     EXPECT_TRUE(peer.waitForConnectionsEnded(1));
     EXPECT_EQ(peer.received(), "x\r\n");
 }
@@ -187,7 +191,7 @@ TEST(SocketCommunicator, ConnectFailureLeavesItWithoutASocket) {
     socket_communicator communicator;
     EXPECT_FALSE(communicator.connect("no-such-host.invalid", 80));
     EXPECT_FALSE(communicator.connect(nullptr, 80));
-    EXPECT_EQ(communicator.write("x", 1), -10086);
+    EXPECT_EQ(communicator.write("x", 1, soon()), -10086);
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+#pragma once
+
+// Bounded waits on a socket and a send that never waits, for the TCP
+// transport's reads and bounded writes. A platform supplies them beside its
+// other socket calls (POSIX: poll and MSG_DONTWAIT; Windows: WSAPoll, where
+// POLLHUP, POLLERR and POLLNVAL count as ready, and a non-blocking send).
+
+#include <cstdint>
+
+#include "transport/net_platform.h"
+
+namespace tarno::net {
+
+// Waits up to milliseconds (0: only looks) until the socket is readable (data,
+// end of stream or an error to receive) or writable (room to send, or an
+// error): Readable (for either direction), TimedOut or Failed.
+WaitResult waitReadable(Socket socket, int32_t milliseconds);
+WaitResult waitWritable(Socket socket, int32_t milliseconds);
+
+// One send of what the system takes at once: the count, 0 when it has no room
+// now, or a negated Winsock error. moreFollows as for sendSome.
+int32_t sendWithoutWaiting(Socket socket, const char* data, int32_t length, bool moreFollows);
+
+}  // namespace tarno::net
