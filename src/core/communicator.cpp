@@ -45,6 +45,11 @@ bool ICommunicator::isClosed() const {
     return closed_;
 }
 
+size_t ICommunicator::queuedReplies() const {
+    std::lock_guard<std::mutex> lock(lock_);
+    return replies_.size();
+}
+
 void ICommunicator::startReader() {
     const intptr_t descriptor = idleDescriptor();
     std::lock_guard<std::mutex> lock(lock_);

@@ -75,6 +75,8 @@ public:
     // watcher does between calls; nothing while a caller has the turn.
     void collectAvailable();
 
+    // Internal, for tests: entries waiting in the reply queue.
+    size_t queuedReplies() const;
     // Internal: shorter reply time-out for tests.
     void setReplyTimeout(std::chrono::milliseconds timeout) { replyTimeout_ = timeout; }
 

@@ -21,7 +21,7 @@ using Clock = std::chrono::steady_clock;
 
 using BoundedFaultTest = LibraryTest;
 
-// 32 MiB of complete lines after the first command, then the close: what
+// 32 MiB of complete lines after the first command, then its "OK": what
 // waits for commands stays within the reply queue's bounds (in entries, and
 // in memory) instead of following the flood.
 TEST_F(BoundedFaultTest, AFloodOfLinesBetweenCallsKeepsOnlyTheNewest) {
@@ -30,21 +30,20 @@ TEST_F(BoundedFaultTest, AFloodOfLinesBetweenCallsKeepsOnlyTheNewest) {
     script.respond = LoopbackPeer::answerEvery("OK\r\n");
     script.floodBytes = kFloodBytes;
     script.floodLines = true;
-    script.closeAfterLines = 1;
     LoopbackPeer peer(script);
-    SocketHandle open(peer, 200ms);
+    SocketHandle open(peer, 2s);
     ASSERT_NE(open.handle, nullptr);
     const size_t peakBefore = processUsage().peakResidentBytes;
 
     EXPECT_EQ(TARNO_Idle(open.handle), RESULT_REJECTED);  // a flood line
-    ASSERT_TRUE(peer.waitForConnectionsEnded(1, 30s));
-    std::this_thread::sleep_for(2s);  // the rest is collected while idle
+    std::this_thread::sleep_for(2s);                      // the rest is collected while idle
+    EXPECT_LE(fromHandle(open.handle)->queuedReplies(), kMaxQueuedReplies);
 
-    // Each call takes one queued entry, until the end of the connection.
+    // Each call takes the oldest line kept, until the answers come.
     size_t refused = 0;
     while (TARNO_Idle(open.handle) == RESULT_REJECTED && refused <= kFloodBytes / kFloodLineBytes) ++refused;
-    EXPECT_LE(refused, kMaxQueuedReplies);
-    EXPECT_GT(refused, 0u);
+    EXPECT_LE(fromHandle(open.handle)->queuedReplies(), kMaxQueuedReplies);
+    EXPECT_LT(refused, kFloodBytes / kFloodLineBytes / 2);
     if (!underAddressSanitizer()) {  // its quarantine keeps freed blocks resident
         EXPECT_LT(processUsage().peakResidentBytes - peakBefore, size_t{16} << 20);
     }

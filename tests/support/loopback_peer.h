@@ -53,7 +53,8 @@ struct PeerScript {
     // takes them.
     size_t floodBytes = 0;
     char floodByte = 'x';
-    // The flood comes as lines of kFloodLineBytes, each ended by CR LF.
+    // The flood comes as lines of kFloodLineBytes, each ended by CR LF and
+    // sent on its own.
     bool floodLines = false;
 };
 

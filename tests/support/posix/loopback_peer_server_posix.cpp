@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -160,11 +161,13 @@ private:
     // short.
     bool sendAnswer(int connection, const PeerScript& script, const std::string& reply, bool first) {
         if (first && script.floodBytes > 0) {
-            std::string block(64 * 1024, script.floodByte);
-            for (size_t end = kFloodLineBytes; script.floodLines && end <= block.size();
-                 end += kFloodLineBytes) {
-                block.replace(end - 2, 2, "\r\n");
-            }
+            // Lines go out one send each, without coalescing, so that each
+            // can arrive on its own.
+            const int on = 1;
+            if (script.floodLines) setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            const size_t piece = script.floodLines ? kFloodLineBytes : 64 * 1024;
+            std::string block(piece, script.floodByte);
+            if (script.floodLines) block.replace(piece - 2, 2, "\r\n");
             for (size_t sent = 0; sent < script.floodBytes; sent += block.size()) {
                 if (interrupted(0)) return false;
                 const size_t size = std::min(block.size(), script.floodBytes - sent);
