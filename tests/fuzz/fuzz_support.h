@@ -100,7 +100,12 @@ public:
 
     int32_t read(char* buffer, int32_t capacity, std::chrono::milliseconds wait) override {
         std::unique_lock<std::mutex> lock(mutex_);
-        if (!changed_.wait_for(lock, wait, [this] { return closed_ || !chunks_.empty(); })) return 0;
+        // An empty chunk is a read that found nothing: it changes no framing.
+        auto ready = [this] {
+            while (!chunks_.empty() && chunks_.front().empty()) chunks_.pop_front();
+            return closed_ || !chunks_.empty();
+        };
+        if (!changed_.wait_for(lock, wait, ready)) return 0;
         if (chunks_.empty()) return -1;
         std::string& chunk = chunks_.front();
         const size_t count = std::min(chunk.size(), static_cast<size_t>(capacity));
