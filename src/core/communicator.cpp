@@ -22,9 +22,15 @@ std::string transportErrorText(int32_t code) {
 // lock_; it is notified under lock_ too, so that it cannot leave (and end
 // this object) before the notify is done.
 struct ICommunicator::Waiter {
+    enum class Sent { No, Yes, Failed };
+    explicit Waiter(ICommand* waiting) : command(waiting) {}
+    ICommand* const command;
     std::condition_variable turn;
     bool granted = false;
     bool released = false;
+    // Whether the caller before wrote the command (and when its reply is due).
+    Sent sent = Sent::No;
+    Clock::time_point replyDeadline;
 };
 
 ICommunicator::~ICommunicator() {
@@ -78,8 +84,8 @@ bool ICommunicator::enqueue(ICommand* command) {
     std::unique_lock<std::mutex> lock(lock_);
     if (closed_) return false;
     ++inside_;
+    Waiter waiter(command);
     if (busy_) {
-        Waiter waiter;
         line_.push_back(&waiter);
         waiter.turn.wait(lock, [&waiter] { return waiter.granted || waiter.released; });
         if (!waiter.granted) {
@@ -97,21 +103,35 @@ bool ICommunicator::enqueue(ICommand* command) {
     }
     lock.unlock();
     try {
-        exchange(command);
+        exchange(command, &waiter);
     } catch (...) {
         // Out of memory before the command was finished.
         command->failTransport(std::string());
     }
     lock.lock();
-    passTurn();
+    passTurn(lock);
     leave(lock);
     return true;
 }
 
-void ICommunicator::passTurn() {
+void ICommunicator::passTurn(std::unique_lock<std::mutex>& lock) {
     if (!line_.empty()) {
+        // Out of the line, next is touched by this thread alone until granted.
         Waiter* next = line_.front();
         line_.pop_front();
+        lock.unlock();
+        try {
+            if (writableAtOnce(next->command->text.size() + 2)) {
+                const bool written = writeLine(next->command, writeDeadline());
+                next->sent = written ? Waiter::Sent::Yes : Waiter::Sent::Failed;
+                next->replyDeadline = replyDeadline();
+            }
+        } catch (...) {
+            // Out of memory, perhaps with part of the line written.
+            next->sent = Waiter::Sent::Failed;
+            next->command->failTransport(std::string());
+        }
+        lock.lock();
         next->granted = true;
         next->turn.notify_one();
         return;
@@ -129,11 +149,26 @@ void ICommunicator::leave(std::unique_lock<std::mutex>& lock) {
     lock.unlock();
 }
 
-void ICommunicator::exchange(ICommand* command) {
-    // The write may take no longer than a reply may.
-    if (!writeLine(command, Clock::now() + replyTimeout_ + std::chrono::milliseconds(1))) return;
-    // Times out once more than replyTimeout_ whole milliseconds have passed.
-    awaitReply(command, Clock::now() + replyTimeout_ + std::chrono::milliseconds(1));
+// The write may take no longer than a reply may.
+Clock::time_point ICommunicator::writeDeadline() const {
+    return Clock::now() + replyTimeout_ + std::chrono::milliseconds(1);
+}
+
+// Times out once more than replyTimeout_ whole milliseconds have passed.
+Clock::time_point ICommunicator::replyDeadline() const {
+    return Clock::now() + replyTimeout_ + std::chrono::milliseconds(1);
+}
+
+void ICommunicator::exchange(ICommand* command, const Waiter* waiter) {
+    switch (waiter->sent) {
+        case Waiter::Sent::Failed:
+            return;  // finished by the writer
+        case Waiter::Sent::Yes:
+            return awaitReply(command, waiter->replyDeadline);
+        case Waiter::Sent::No:
+            if (writeLine(command, writeDeadline())) awaitReply(command, replyDeadline());
+            return;
+    }
 }
 
 bool ICommunicator::writeLine(ICommand* command, Clock::time_point deadline) {

@@ -4,7 +4,9 @@
 // one command at a time in call order. The caller whose turn it is carries
 // its own exchange on its own thread: it writes the command and reads the
 // reply from the transport itself. A caller that finds the handle busy sleeps
-// in line; the caller that finishes hands the turn to the next. Between calls
+// in line; the caller that finishes hands the turn to the next, writing the
+// next command first when the transport takes it at once, so that the wire
+// and the next caller's wake-up overlap. Between calls
 // the library-wide idle watcher collects what the instrument sends unasked
 // (for transports that give it a descriptor; the others keep their bytes
 // until a caller reads them).
@@ -84,6 +86,9 @@ protected:
     // The descriptor the idle watcher waits on; -1 when the transport keeps
     // what arrives until it is read.
     virtual intptr_t idleDescriptor() const { return -1; }
+    // True when a write of length bytes would be taken at once, without
+    // waiting for the instrument.
+    virtual bool writableAtOnce(size_t length) { return static_cast<void>(length), false; }
 
     // Runs close(), waits for the caller in the middle of its exchange and
     // ends the idle watch. Every concrete destructor calls it first, so that
@@ -94,13 +99,16 @@ private:
     struct Waiter;
 
     void onIdleInput() noexcept override;
-    void exchange(ICommand* command);
+    void exchange(ICommand* command, const Waiter* waiter);
     bool writeLine(ICommand* command, Clock::time_point deadline);
+    Clock::time_point writeDeadline() const;
+    Clock::time_point replyDeadline() const;
     void awaitReply(ICommand* command, Clock::time_point deadline);
     // Under lock: one read, with the lock let go while it runs; its result.
     int32_t readOnce(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds wait);
-    // Under lock: passes the turn on, or lets the handle go idle.
-    void passTurn();
+    // Under lock: passes the turn on (writing the next command when it goes
+    // at once), or lets the handle go idle.
+    void passTurn(std::unique_lock<std::mutex>& lock);
     void leave(std::unique_lock<std::mutex>& lock);
 
     mutable std::mutex lock_;

@@ -24,6 +24,10 @@ public:
     // The engine's close, then wakes a waiting read.
     void close() override;
 
+protected:
+    // The simulator takes every write at once.
+    bool writableAtOnce(size_t) override { return true; }
+
 private:
     simulator instrument;
 };

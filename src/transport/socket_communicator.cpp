@@ -12,6 +12,8 @@ namespace tarno {
 namespace {
 
 constexpr int32_t kDrainBlockBytes = 8;
+// A line this short goes at once whenever the socket reports room to send.
+constexpr size_t kAtOnceBytes = 512;
 
 // Whole milliseconds until deadline, rounded up, so that a wait never ends
 // just before it.
@@ -39,6 +41,11 @@ bool socket_communicator::connect(const char* host, int32_t port) {
 
 intptr_t socket_communicator::idleDescriptor() const {
     return socketHandle_ == net::kInvalidSocket ? -1 : static_cast<intptr_t>(socketHandle_);
+}
+
+bool socket_communicator::writableAtOnce(size_t length) {
+    return connected() && length <= kAtOnceBytes &&
+           net::waitWritable(socketHandle_, 0).readiness == net::Readiness::Readable;
 }
 
 int32_t socket_communicator::write(const char* data, int32_t length, Clock::time_point deadline) {

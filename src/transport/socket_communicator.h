@@ -55,6 +55,8 @@ public:
 
 protected:
     intptr_t idleDescriptor() const override;
+    // A short line while the socket has room to send.
+    bool writableAtOnce(size_t length) override;
 
 private:
     bool connected() const { return socketHandle_ != net::kInvalidSocket && !released_.load(); }
