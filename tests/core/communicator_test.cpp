@@ -41,8 +41,12 @@ protected:
     void TearDown() override { takeAllErrors(); }
 };
 
-TEST_F(CommunicatorTest, SerialisesThreadsAndGivesEachCallerItsOwnReply) {
-    ScriptedTransport transport;
+// Both ways of passing the turn: the next caller writes its own command, or
+// the caller before it writes it.
+class HandOverTest : public CommunicatorTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HandOverTest, SerialisesThreadsAndGivesEachCallerItsOwnReply) {
+    ScriptedTransport transport(nullptr, GetParam());
     transport.startReader();
     std::vector<std::future<Outcome>> callers;
     for (int i = 0; i < 3; ++i) {
@@ -69,6 +73,31 @@ TEST_F(CommunicatorTest, SerialisesThreadsAndGivesEachCallerItsOwnReply) {
         EXPECT_EQ(writes[i + 1], "\r\n");
     }
 }
+
+// A write that fails ends the command whose line it was, whoever wrote it,
+// and the turn goes on to the caller after it.
+TEST_P(HandOverTest, AFailedWriteEndsOnlyItsOwnCommand) {
+    ScriptedTransport transport(nullptr, GetParam());
+    transport.setReplyTimeout(2s);
+    auto first = std::async(std::launch::async, [&transport] { return query(transport, "FIRST"); });
+    ASSERT_TRUE(transport.waitForLines(1));
+    auto second = std::async(std::launch::async, [&transport] { return query(transport, "SECOND"); });
+    std::this_thread::sleep_for(30ms);  // in line
+    transport.failWrites(-7);
+    transport.feed("ONE\r\n");
+    const Outcome one = first.get();
+    EXPECT_EQ(one.result, RESULT_OK);
+    EXPECT_EQ(one.text, "ONE");
+    const Outcome two = second.get();
+    EXPECT_EQ(two.result, RESULT_FAILED);
+    EXPECT_EQ(two.text, "-7");
+    EXPECT_EQ(transport.lines(), std::vector<std::string>{"FIRST"});
+}
+
+INSTANTIATE_TEST_SUITE_P(WriterOfTheNextCommand, HandOverTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "TheCallerBefore" : "ItsOwnCaller";
+                         });
 
 TEST_F(CommunicatorTest, FramesRepliesByTheEndOfEachRead) {
     struct Case {

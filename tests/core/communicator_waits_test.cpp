@@ -27,8 +27,10 @@ std::chrono::nanoseconds processCpuTime() {
 
 // Callers that find the handle busy wait in line and get the turn in the
 // order they came, each written only once the one before it was answered.
-TEST(CommunicatorWaits, CallersInLineGetTheTurnInTheOrderTheyCame) {
-    ScriptedTransport transport;
+class HandOverWaits : public ::testing::TestWithParam<bool> {};
+
+TEST_P(HandOverWaits, CallersInLineGetTheTurnInTheOrderTheyCame) {
+    ScriptedTransport transport(nullptr, GetParam());
     transport.setReplyTimeout(5s);
     std::vector<std::future<int32_t>> callers;
     for (int i = 0; i < 5; ++i) {
@@ -52,12 +54,14 @@ TEST(CommunicatorWaits, CallersInLineGetTheTurnInTheOrderTheyCame) {
 
 // Callers queued behind a command get their own outcomes, whether each reply
 // comes at once or after a while.
-TEST(CommunicatorWaits, CallersBehindOthersGetTheirOwnReplies) {
+TEST_P(HandOverWaits, CallersBehindOthersGetTheirOwnReplies) {
     for (const auto replyDelay : {0ms, 40ms}) {
-        ScriptedTransport transport([replyDelay](const std::string& line) {
-            std::this_thread::sleep_for(replyDelay);
-            return std::vector<std::string>{"R" + line + "\r\n"};
-        });
+        ScriptedTransport transport(
+            [replyDelay](const std::string& line) {
+                std::this_thread::sleep_for(replyDelay);
+                return std::vector<std::string>{"R" + line + "\r\n"};
+            },
+            GetParam());
         transport.startReader();
         std::vector<std::future<std::string>> callers;
         for (int i = 0; i < 6; ++i) {
@@ -71,6 +75,11 @@ TEST(CommunicatorWaits, CallersBehindOthersGetTheirOwnReplies) {
     }
     test::takeAllErrors();
 }
+
+INSTANTIATE_TEST_SUITE_P(WriterOfTheNextCommand, HandOverWaits, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "TheCallerBefore" : "ItsOwnCaller";
+                         });
 
 // Once the last reply is in, nothing runs: an idle handle costs next to
 // nothing.

@@ -7,6 +7,9 @@ namespace tarno::test {
 
 ScriptedTransport::ScriptedTransport(Responder responder) : responder_(std::move(responder)) {}
 
+ScriptedTransport::ScriptedTransport(Responder responder, bool writesAtOnce)
+    : writesAtOnce_(writesAtOnce), responder_(std::move(responder)) {}
+
 ScriptedTransport::~ScriptedTransport() {
     shutDown();
 }

@@ -25,6 +25,9 @@ public:
     using Responder = std::function<std::vector<std::string>(const std::string& line)>;
 
     explicit ScriptedTransport(Responder responder = nullptr);
+    // writesAtOnce: every write is reported as going at once, so that a caller
+    // that finishes writes the next caller's command.
+    ScriptedTransport(Responder responder, bool writesAtOnce);
     ~ScriptedTransport() override;
 
     int32_t write(const char* data, int32_t length, Clock::time_point deadline) override;
@@ -44,7 +47,11 @@ public:
     bool waitForLines(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
     std::vector<std::string> lines();
 
+protected:
+    bool writableAtOnce(size_t) override { return writesAtOnce_; }
+
 private:
+    const bool writesAtOnce_ = false;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::string> chunks_;
