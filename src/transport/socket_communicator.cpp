@@ -36,6 +36,8 @@ bool socket_communicator::connect(const char* host, int32_t port) {
     if (socketHandle_ == net::kInvalidSocket) return false;
     // Latency only: the bytes on the wire are the same either way.
     net::setNoDelay(socketHandle_);
+    receiveTimeoutSet_ =
+        net::setReceiveTimeout(socketHandle_, static_cast<int32_t>(kReplyPollInterval.count()));
     return true;
 }
 
@@ -50,10 +52,21 @@ bool socket_communicator::writableAtOnce(size_t length) {
 
 int32_t socket_communicator::write(const char* data, int32_t length, Clock::time_point deadline) {
     if (!connected()) return kNoSocket;
-    // The engine writes a command's text and then its line end: the text waits
-    // for the line end, so that the whole line leaves in one segment and the
-    // instrument wakes once for it.
+    // The engine writes a command's text and then its line end: a short text
+    // waits for its line end, so that the whole line leaves in one send and
+    // one segment, and the instrument wakes once for it.
     const bool lineGoesOn = length > 0 && data != nullptr && data[length - 1] != '\n';
+    if (lineGoesOn && heldText_.empty() && static_cast<size_t>(length) <= kAtOnceBytes) {
+        heldText_.assign(data, static_cast<size_t>(length));
+        return 0;
+    }
+    if (!heldText_.empty() && length > 0 && data != nullptr) {
+        std::string line;
+        line.swap(heldText_);
+        line.append(data, static_cast<size_t>(length));
+        return write(line.data(), static_cast<int32_t>(line.size()), deadline);
+    }
+    // A longer text goes first, marked as followed by more.
     return sendInChunks(data, length, [&](const char* chunk, int32_t size) {
         return sendBounded(chunk, size, lineGoesOn, deadline);
     });
@@ -91,19 +104,32 @@ int32_t socket_communicator::read(char* buffer, int32_t capacity, std::chrono::m
         if (now >= silentAt) return -wsa::kTimedOut;
         waitMs = std::min(waitMs, millisecondsUntil(silentAt, now));
     }
-    const net::WaitResult waited = net::waitReadable(socketHandle_, waitMs);
+    const int32_t count = receiveWithin(buffer, capacity, waitMs);
     if (!connected()) return kNoSocket;
-    switch (waited.readiness) {
-        case net::Readiness::Readable: {
-            const int32_t received = socketReceive(socketHandle_, buffer, capacity);
-            if (received > 0) lastHeard_.store(Clock::now().time_since_epoch().count());
-            return received;
-        }
-        case net::Readiness::Failed:
-            return waited.error;
-        default:
-            return Clock::now() >= silentAt ? -wsa::kTimedOut : 0;
+    if (count == 0 && Clock::now() >= silentAt) return -wsa::kTimedOut;
+    return count;
+}
+
+int32_t socket_communicator::receiveWithin(char* buffer, int32_t capacity, int32_t waitMs) {
+    if (waitMs == 0) {
+        const int32_t count = net::receiveWithoutWaiting(socketHandle_, buffer, capacity);
+        return count == -wsa::kWouldBlock ? 0 : received(count == 0 ? kPeerClosed : count);
     }
+    // One blocking receive, ended by data, the socket's own time-out, or
+    // close (which shuts the socket down).
+    if (receiveTimeoutSet_ && waitMs >= kReplyPollInterval.count()) {
+        const int32_t count = socketReceive(socketHandle_, buffer, capacity);
+        return count == -wsa::kTimedOut ? 0 : received(count);
+    }
+    const net::WaitResult waited = net::waitReadable(socketHandle_, waitMs);
+    if (waited.readiness == net::Readiness::Failed) return waited.error;
+    if (waited.readiness == net::Readiness::TimedOut) return 0;
+    return received(socketReceive(socketHandle_, buffer, capacity));
+}
+
+int32_t socket_communicator::received(int32_t count) {
+    if (count > 0) lastHeard_.store(Clock::now().time_since_epoch().count());
+    return count;
 }
 
 void socket_communicator::close() {
@@ -115,8 +141,10 @@ void socket_communicator::close() {
 int32_t socket_communicator::setTimeout(int32_t milliseconds) {
     if (!connected()) return 0;
     if (milliseconds < 0) return -1;
+    // The receive time-out is kept here: the socket's own stays at the poll
+    // interval. Both options take the same values, so the send option's
+    // refusal stands for both.
     if (!net::setSendTimeout(socketHandle_, milliseconds)) return -1;
-    if (!net::setReceiveTimeout(socketHandle_, milliseconds)) return -1;
     lastHeard_.store(Clock::now().time_since_epoch().count());
     sendTimeout_.store(milliseconds);
     receiveTimeout_.store(milliseconds);
@@ -125,12 +153,16 @@ int32_t socket_communicator::setTimeout(int32_t milliseconds) {
 
 void socket_communicator::drainStaleInput() {
     const Clock::time_point end = Clock::now() + kDrainLimit;
+    Clock::time_point quietUntil = Clock::now() + kDrainQuiet;
     char discarded[kDrainBlockBytes];
     while (true) {
         const Clock::time_point now = Clock::now();
-        if (now >= end) return;
-        const auto wait = std::min(kDrainQuiet, std::chrono::ceil<std::chrono::milliseconds>(end - now));
-        if (read(discarded, kDrainBlockBytes, wait) <= 0) return;
+        const Clock::time_point stop = std::min(end, quietUntil);
+        if (now >= stop) return;
+        const int32_t count =
+            read(discarded, kDrainBlockBytes, std::chrono::ceil<std::chrono::milliseconds>(stop - now));
+        if (count < 0) return;
+        if (count > 0) quietUntil = Clock::now() + kDrainQuiet;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 #include "core/communicator.h"
 #include "transport/net_platform.h"
@@ -62,12 +63,23 @@ private:
     bool connected() const { return socketHandle_ != net::kInvalidSocket && !released_.load(); }
     // One chunk: what the system takes, waiting for room until deadline.
     int32_t sendBounded(const char* data, int32_t length, bool moreFollows, Clock::time_point deadline);
+    // One receive waiting up to waitMs: the count, 0 when nothing came, or
+    // the failure value.
+    int32_t receiveWithin(char* buffer, int32_t capacity, int32_t waitMs);
+    // The count of a receive that took bytes; the failure value otherwise.
+    int32_t received(int32_t count);
 
     net::Socket socketHandle_ = net::kInvalidSocket;  // set once by connect
     std::atomic<bool> released_{false};               // set once by close
     std::atomic<int32_t> receiveTimeout_{0};          // milliseconds, 0 = none
     std::atomic<int32_t> sendTimeout_{0};             // milliseconds, 0 = none
     std::atomic<Clock::rep> lastHeard_{0};            // latest data or setTimeout
+    // The socket's own receive time-out is kReplyPollInterval, so that one
+    // blocking receive serves a wait of that length.
+    bool receiveTimeoutSet_ = false;  // set once by connect
+    // The text of a short line, held back to go out with its line end in
+    // one send.
+    std::string heldText_;
 };
 
 }  // namespace tarno

@@ -21,4 +21,9 @@ WaitResult waitWritable(Socket socket, int32_t milliseconds);
 // now, or a negated Winsock error. moreFollows as for sendSome.
 int32_t sendWithoutWaiting(Socket socket, const char* data, int32_t length, bool moreFollows);
 
+// One receive of what is there now: the count, 0 when the peer has closed,
+// -10035 (Winsock's "would block") when nothing is waiting, or a negated
+// Winsock error.
+int32_t receiveWithoutWaiting(Socket socket, char* buffer, int32_t capacity);
+
 }  // namespace tarno::net

@@ -63,4 +63,15 @@ int32_t sendWithoutWaiting(Socket socket, const char* data, int32_t length, bool
     }
 }
 
+int32_t receiveWithoutWaiting(Socket socket, char* buffer, int32_t capacity) {
+    const int fd = toDescriptor(socket);
+    if (fd < 0) return -wsa::kNotSocket;
+    while (true) {
+        const ssize_t received = ::recv(fd, buffer, static_cast<size_t>(capacity), MSG_DONTWAIT);
+        if (received >= 0) return static_cast<int32_t>(received);
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return -wsa::kWouldBlock;
+        if (errno != EINTR) return negatedWinsockError(errno);
+    }
+}
+
 }  // namespace tarno::net
