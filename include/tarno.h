@@ -137,10 +137,11 @@ TARNO_API void TARNO_CALL TARNO_close_handle(TARNO_HANDLE handle);
 
 /* Sets the send and receive time-outs of a TCP handle, in milliseconds (0 =
  * none). 0 on success; -1 for a null or non-TCP handle, a negative time-out,
- * or when the system refuses. A non-zero time-out also ends the handle's
- * reader after that much silence from the instrument (counted from this call
- * when the reader is already waiting); every later command then fails, the
- * first with the text "Communication error. Error code: -10060". */
+ * or when the system refuses. A non-zero time-out also ends reading on the
+ * handle after that much silence from the instrument (counted from its latest
+ * data, or from this call); every later command then fails, the first with
+ * the text "Communication error. Error code: -10060". A command write that
+ * the instrument does not take for that long fails with the text "-10060". */
 TARNO_API int32_t TARNO_CALL TARNO_SetTCPTimeout(TARNO_HANDLE handle, int32_t timeoutMs);
 
 /* Takes the oldest failure text out of the library-wide queue (texts of all
