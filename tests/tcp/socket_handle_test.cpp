@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "support/error_texts.h"
 #include "support/library_test.h"
 #include "support/loopback_peer.h"
+#include "support/process_usage.h"
 #include "support/scripted_transport.h"
 #include "tarno.h"
 #include "transport/socket_communicator.h"
@@ -22,6 +24,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using test::LoopbackPeer;
 using test::PeerScript;
+using test::ProcessUsage;
 using test::takeAllErrors;
 
 // Closes the handle when the test ends.
@@ -141,6 +144,34 @@ TEST_F(SocketHandleTest, SetTcpTimeoutRefusesWhatIsNotATcpHandle) {
     EXPECT_EQ(TARNO_SetTCPTimeout(open.handle, -5), -1);
     EXPECT_EQ(TARNO_SetTCPTimeout(open.handle, 2000), 0);
     EXPECT_EQ(TARNO_Idle(open.handle), RESULT_OK);
+}
+
+// Open TCP handles have no thread of their own: the library-wide idle
+// watcher, started with the first handle, serves them all.
+TEST_F(SocketHandleTest, OpenHandlesHaveNoThreadOfTheirOwn) {
+    constexpr size_t kHandles = 16;
+    std::vector<std::unique_ptr<LoopbackPeer>> peers;
+    for (size_t i = 0; i < kHandles; ++i)
+        peers.push_back(std::make_unique<LoopbackPeer>(answering("OK\r\n")));
+    TARNO_close_handle(TARNO_open_socket("127.0.0.1", peers[0]->port()));
+    ASSERT_TRUE(peers[0]->waitForConnectionsEnded(1));
+    const size_t threadsBefore = test::processUsage().threads;
+
+    std::vector<TARNO_HANDLE> handles(kHandles, nullptr);
+    std::vector<std::thread> opening;
+    for (size_t i = 0; i < kHandles; ++i) {
+        opening.emplace_back([&, i] { handles[i] = TARNO_open_socket("127.0.0.1", peers[i]->port()); });
+    }
+    for (std::thread& thread : opening) thread.join();
+    // The opening threads are joined; the system may list them a moment longer.
+    ProcessUsage target = test::processUsage();
+    target.threads = threadsBefore;
+    const ProcessUsage open = test::settledProcessUsage(target);
+    EXPECT_EQ(open.threads, threadsBefore);
+    for (TARNO_HANDLE handle : handles) {
+        EXPECT_EQ(TARNO_Idle(handle), RESULT_OK);
+        TARNO_close_handle(handle);
+    }
 }
 
 TEST_F(SocketHandleTest, CallersOnSeveralThreadsEachGetTheirOwnReply) {
