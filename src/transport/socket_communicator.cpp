@@ -37,7 +37,7 @@ bool socket_communicator::connect(const char* host, int32_t port) {
     // Latency only: the bytes on the wire are the same either way.
     net::setNoDelay(socketHandle_);
     receiveTimeoutSet_ =
-        net::setReceiveTimeout(socketHandle_, static_cast<int32_t>(kReplyPollInterval.count()));
+        net::setReceiveWaitLimit(socketHandle_, static_cast<int32_t>(kReplyPollInterval.count()));
     return true;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-// Bounded waits on a socket and a send that never waits, for the TCP
-// transport's reads and bounded writes. A platform supplies them beside its
-// other socket calls (POSIX: poll and MSG_DONTWAIT; Windows: WSAPoll, where
-// POLLHUP, POLLERR and POLLNVAL count as ready, and a non-blocking send).
+// Bounded waits on a socket, and a send and a receive that never wait, for the
+// TCP transport's reads and bounded writes. A platform supplies them beside
+// its other socket calls (POSIX: poll and MSG_DONTWAIT; Windows: WSAPoll,
+// where POLLHUP, POLLERR and POLLNVAL count as ready, and non-blocking calls).
 
 #include <cstdint>
 
@@ -25,5 +25,11 @@ int32_t sendWithoutWaiting(Socket socket, const char* data, int32_t length, bool
 // -10035 (Winsock's "would block") when nothing is waiting, or a negated
 // Winsock error.
 int32_t receiveWithoutWaiting(Socket socket, char* buffer, int32_t capacity);
+
+// Gives the socket a receive time-out for blocking receives that end after
+// milliseconds with "timed out" and leave the socket as it was. False where
+// the platform cannot (Winsock leaves a socket whose receive timed out in an
+// indeterminate state): the transport then waits with waitReadable.
+bool setReceiveWaitLimit(Socket socket, int32_t milliseconds);
 
 }  // namespace tarno::net

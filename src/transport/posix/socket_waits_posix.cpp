@@ -74,4 +74,8 @@ int32_t receiveWithoutWaiting(Socket socket, char* buffer, int32_t capacity) {
     }
 }
 
+bool setReceiveWaitLimit(Socket socket, int32_t milliseconds) {
+    return setReceiveTimeout(socket, milliseconds);
+}
+
 }  // namespace tarno::net
