@@ -29,9 +29,16 @@
  * Numbers are written into command texts and read from replies with a full
  * stop as decimal point, whatever locale the application has set.
  *
- * Replies are lines ended by CR LF. Of a line whose end has not come, at most
- * 1 MiB is kept: beyond that the partial line is dropped, so an instrument
- * that streams without line ends cannot exhaust the application's memory.
+ * Replies are lines ended by CR LF. A line longer than 1 MiB is never a
+ * reply: its bytes are dropped as they come, and once its end arrives the
+ * command waiting for it is refused (RESULT_REJECTED, with the text: the
+ * command, then " command execute failed. Received message was longer than
+ * 1048576 bytes"). Lines that no command has taken yet (sent unasked, or
+ * after their command timed out) wait in a queue of at most 1024 lines and
+ * 4 MiB per handle; beyond that the oldest are dropped, so that later
+ * commands are matched to the newest lines. So neither an instrument that
+ * streams without line ends nor one that floods lines can exhaust the
+ * application's memory.
  * docs/reliability.md lists what the library promises under faults.
  */
 #ifndef TARNO_H
@@ -73,12 +80,15 @@ typedef enum TARNO_Result {
     /* The handle (or a required pointer argument) was null and nothing was
      * sent (no failure text); or a text argument held CR or LF and nothing
      * was sent (one failure text); or the exchange failed: the command could
-     * not be written, or no reply came within about 20 s (one failure text). */
+     * not be written within about 20 s (the text "-10060" when the
+     * instrument did not take it in time), or no reply came within about
+     * 20 s (one failure text). */
     RESULT_FAILED = -1,
     /* A reply arrived and was refused: an error reply ("ERROR..."), a reply
      * other than the one expected, or one of the wrong form. One failure
      * text: the command's prefix, " command execute failed. Received message
-     * is: " and the reply as received. */
+     * is: " and the reply as received. Also a reply line longer than 1 MiB
+     * (see above for its text). */
     RESULT_REJECTED = -2,
     /* The handle is closing; nothing was sent. No failure text. */
     RESULT_NOT_QUEUED = -3
@@ -117,9 +127,10 @@ TARNO_API int32_t TARNO_CALL TARNO_Release(void);
 TARNO_API TARNO_HANDLE TARNO_CALL TARNO_open_sn(const char* serialNumber);
 
 /* Opens the instrument at host (name or numeric address) and TCP port, and
- * discards whatever the instrument sends within the first second. Null when
- * the port is outside 1..65535, the name does not resolve or the connection
- * fails. No failure text. */
+ * discards what the instrument sends until it has been quiet for a second,
+ * or for at most 3 s in all when it keeps sending. Null when the port is
+ * outside 1..65535, the name does not resolve or the connection fails. No
+ * failure text. */
 TARNO_API TARNO_HANDLE TARNO_CALL TARNO_open_socket(const char* host, int32_t port);
 
 /* Closes the handle. Blocks until the command in progress on it has ended (at
@@ -130,10 +141,11 @@ TARNO_API void TARNO_CALL TARNO_close_handle(TARNO_HANDLE handle);
 
 /* Sets the send and receive time-outs of a TCP handle, in milliseconds (0 =
  * none). 0 on success; -1 for a null or non-TCP handle, a negative time-out,
- * or when the system refuses. A non-zero time-out also ends the handle's
- * reader after that much silence from the instrument (counted from this call
- * when the reader is already waiting); every later command then fails, the
- * first with the text "Communication error. Error code: -10060". */
+ * or when the system refuses. A non-zero time-out also ends reading on the
+ * handle after that much silence from the instrument (counted from its latest
+ * data, or from this call); every later command then fails, the first with
+ * the text "Communication error. Error code: -10060". A command write that
+ * the instrument does not take for that long fails with the text "-10060". */
 TARNO_API int32_t TARNO_CALL TARNO_SetTCPTimeout(TARNO_HANDLE handle, int32_t timeoutMs);
 
 /* Takes the oldest failure text out of the library-wide queue (texts of all
@@ -142,7 +154,9 @@ TARNO_API int32_t TARNO_CALL TARNO_SetTCPTimeout(TARNO_HANDLE handle, int32_t ti
  *   0  text copied;
  *  -1  null handle, or no text queued (buffer untouched);
  *  -2  size smaller than the text's length plus one, or buffer null: the
- *      text is taken out of the queue and lost. */
+ *      text is taken out of the queue and lost.
+ * The queue keeps the newest 1024 texts and at most 4 MiB; older texts are
+ * dropped as newer ones arrive. */
 TARNO_API int32_t TARNO_CALL TARNO_GetError(TARNO_HANDLE handle, char* buffer, int32_t size);
 
 /* ------------------------------------------------------------------------ */

@@ -1,17 +1,12 @@
 #include "api/instrument_call.h"
 
 #include "core/error_queue.h"
-#include "core/spin_wait.h"
 
 namespace tarno {
 
 int32_t execute(TARNO_HANDLE handle, ICommand& command) {
-    bool takenAtOnce = false;
-    if (!fromHandle(handle)->enqueue(&command, takenAtOnce)) return RESULT_NOT_QUEUED;
-    // Watch for the outcome briefly when it should come within a round trip;
-    // behind other callers, sleep at once and leave the cores to the engine,
-    // which nudges this caller awake once its command is written.
-    command.done.wait(kHotWaitSpin, takenAtOnce);
+    if (!fromHandle(handle)->enqueue(&command)) return RESULT_NOT_QUEUED;
+    command.done.wait();  // already notified: enqueue returns once the command is finished
     if (command.succeeded) return RESULT_OK;
     pushError(command.failureText);
     return command.transportFailed ? RESULT_FAILED : RESULT_REJECTED;

@@ -14,6 +14,11 @@ void ICommand::failTransport(std::string failure) noexcept {
     done.notify();
 }
 
+void ICommand::refuseWith(std::string failure) noexcept {
+    failureText = std::move(failure);
+    done.notify();
+}
+
 void ICommand::refuse(std::string_view word, const std::string& reply) noexcept {
     try {
         failureText = failurePrefix(word);

@@ -23,12 +23,16 @@ public:
 
     // Judges the reply (without its line end): fills the output and sets
     // succeeded, or sets failureText; notifies done as its very last step and
-    // lets nothing escape. Called at most once, on the command thread.
+    // lets nothing escape. Called at most once, on the thread carrying the
+    // exchange.
     virtual void onReply(const std::string& reply) noexcept;
 
     // Ends the command as a transport failure (write failed, no reply in time,
     // handle closed). Called by the communicator instead of onReply.
     void failTransport(std::string text) noexcept;
+    // Ends the command as refused with this failure text, without a reply
+    // to judge (the reply line was too long).
+    void refuseWith(std::string text) noexcept;
 
     bool transportFailed = false;
     Semaphore done;

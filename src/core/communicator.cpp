@@ -1,9 +1,7 @@
 #include "core/communicator.h"
 
+#include <algorithm>
 #include <cstring>
-#include <vector>
-
-#include "core/spin_wait.h"
 
 namespace tarno {
 
@@ -14,12 +12,26 @@ bool isCommunicationError(const std::string& text) {
            text.compare(0, kCommunicationError.size(), kCommunicationError) == 0;
 }
 
+std::string transportErrorText(int32_t code) {
+    return std::string(kCommunicationError) + std::to_string(code);
+}
+
 }  // namespace
 
-// The thread starts in the body, once every member it uses is constructed.
-ICommunicator::ICommunicator() {
-    commandThread_ = std::thread([this] { commandLoop(); });
-}
+// A caller in line. Its turn is granted, or it is released by close, under
+// lock_; it is notified under lock_ too, so that it cannot leave (and end
+// this object) before the notify is done.
+struct ICommunicator::Waiter {
+    enum class Sent { No, Yes, Failed };
+    explicit Waiter(ICommand* waiting) : command(waiting) {}
+    ICommand* const command;
+    std::condition_variable turn;
+    bool granted = false;
+    bool released = false;
+    // Whether the caller before wrote the command (and when its reply is due).
+    Sent sent = Sent::No;
+    Clock::time_point replyDeadline;
+};
 
 ICommunicator::~ICommunicator() {
     shutDown();
@@ -27,176 +39,228 @@ ICommunicator::~ICommunicator() {
 
 void ICommunicator::shutDown() {
     close();
-    if (commandThread_.joinable()) commandThread_.join();
-    if (readerThread_.joinable()) readerThread_.join();
+    {
+        std::unique_lock<std::mutex> lock(lock_);
+        changed_.wait(lock, [this] { return inside_ == 0 && !reading_; });
+    }
+    idleWatch_.stop();
+}
+
+bool ICommunicator::isClosed() const {
+    std::lock_guard<std::mutex> lock(lock_);
+    return closed_;
+}
+
+size_t ICommunicator::queuedReplies() const {
+    std::lock_guard<std::mutex> lock(lock_);
+    return replies_.size();
 }
 
 void ICommunicator::startReader() {
-    if (!readerThread_.joinable()) readerThread_ = std::thread([this] { readLoop(); });
-}
-
-bool ICommunicator::enqueue(ICommand* command) {
-    bool takenAtOnce = false;
-    return enqueue(command, takenAtOnce);
-}
-
-bool ICommunicator::enqueue(ICommand* command, bool& takenAtOnce) {
-    const auto lock = lockBriefly(queueLock_);
-    if (closed_.load()) return false;
-    takenAtOnce = commandQueue_.empty() && !working_.load();
-    commandQueue_.push_back(command);
-    commandSignal_.notify();
-    return true;
+    const intptr_t descriptor = idleDescriptor();
+    std::lock_guard<std::mutex> lock(lock_);
+    if (descriptor < 0 || idleWatch_.active() || closed_) return;
+    if (idleWatch_.start(descriptor, this) && !busy_) {
+        armed_ = true;
+        idleWatch_.arm();
+    }
 }
 
 void ICommunicator::close() {
-    std::deque<ICommand*> dropped;
     {
-        std::lock_guard<std::mutex> lock(queueLock_);
-        if (closed_.load()) return;
-        closed_.store(true);
-        dropped.swap(commandQueue_);
-    }
-    // Commands that were never written end as transport failures, so that no
-    // caller is left waiting.
-    for (ICommand* command : dropped) command->failTransport(std::string(kHandleClosedText));
-    commandSignal_.resetAndNotify();
-}
-
-void ICommunicator::commandLoop() {
-    while (!closed_.load()) {
-        // Right after a command another often follows: watch for it briefly.
-        commandSignal_.wait(kHotWaitSpin);
-        ICommand* command = nullptr;
-        {
-            const auto lock = lockBriefly(queueLock_);
-            if (commandQueue_.empty()) continue;
-            command = commandQueue_.front();
-            commandQueue_.pop_front();
-            working_.store(true);
+        std::lock_guard<std::mutex> lock(lock_);
+        if (closed_) return;
+        closed_ = true;
+        for (Waiter* waiter : line_) {
+            waiter->released = true;
+            waiter->turn.notify_one();
         }
-        process(command);
+        line_.clear();
     }
+    changed_.notify_all();
 }
 
-void ICommunicator::process(ICommand* command) noexcept {
-    // Everything that can throw (out of memory) runs before the command is
-    // finished, so a failure still finishes it exactly once.
+bool ICommunicator::enqueue(ICommand* command) {
+    std::unique_lock<std::mutex> lock(lock_);
+    if (closed_) return false;
+    ++inside_;
+    Waiter waiter(command);
+    if (busy_) {
+        line_.push_back(&waiter);
+        waiter.turn.wait(lock, [&waiter] { return waiter.granted || waiter.released; });
+        if (!waiter.granted) {
+            // Never written: ends as a transport failure, so that no caller
+            // is left waiting.
+            leave(lock);
+            command->failTransport(std::string(kHandleClosedText));
+            return true;
+        }
+    }
+    busy_ = true;
+    if (armed_) {
+        armed_ = false;
+        idleWatch_.disarm();
+    }
+    lock.unlock();
     try {
-        exchange(command);
+        exchange(command, &waiter);
     } catch (...) {
-        working_.store(false);
+        // Out of memory before the command was finished.
         command->failTransport(std::string());
     }
+    lock.lock();
+    passTurn(lock);
+    leave(lock);
+    return true;
 }
 
-void ICommunicator::exchange(ICommand* command) {
-    // Once the outcome is in hand, a new caller need not wait behind this one.
-    auto fail = [&](std::string text) {
-        working_.store(false);
-        command->failTransport(std::move(text));
-    };
-    auto written = [&](const char* data, size_t length) {
-        const int32_t result = write(data, static_cast<int32_t>(length));
-        if (result < 0) fail(std::to_string(result));
-        return result >= 0;
-    };
-    // The text and the line end go out as two writes.
-    if (!written(command->text.data(), command->text.size()) || !written("\r\n", 2)) return;
-    // The caller may have gone to sleep behind other commands: wake it now,
-    // while the reply is on its way, to watch for its outcome, rather than
-    // after the reply, when waking it would hold up the next command.
-    command->done.nudge();
-
-    using Clock = std::chrono::steady_clock;
-    // Times out once more than replyTimeout_ whole milliseconds have passed.
-    const Clock::time_point deadline = Clock::now() + replyTimeout_ + std::chrono::milliseconds(1);
-    std::string reply;
-    bool spun = false;
-    while (true) {
-        if (popReply(reply)) {
-            working_.store(false);
-            command->onReply(reply);
-            return;
+void ICommunicator::passTurn(std::unique_lock<std::mutex>& lock) {
+    if (!line_.empty()) {
+        // Out of the line, next is touched by this thread alone until granted.
+        Waiter* next = line_.front();
+        line_.pop_front();
+        lock.unlock();
+        try {
+            if (writableAtOnce(next->command->text.size() + 2)) {
+                const bool written = writeLine(next->command, writeDeadline());
+                next->sent = written ? Waiter::Sent::Yes : Waiter::Sent::Failed;
+                next->replyDeadline = replyDeadline();
+            }
+        } catch (...) {
+            // Out of memory, perhaps with part of the line written.
+            next->sent = Waiter::Sent::Failed;
+            next->command->failTransport(std::string());
         }
-        // A prompt instrument answers within microseconds: watch for the reply
-        // once, briefly, before sleeping on it.
-        if (!spun) {
-            spun = true;
-            if (spinUntil([this] { return queuedReplies_.load(std::memory_order_acquire) > 0; },
-                          kHotWaitSpin)) {
+        lock.lock();
+        next->granted = true;
+        next->turn.notify_one();
+        return;
+    }
+    busy_ = false;
+    if (idleWatch_.active() && !armed_ && !readerEnded_ && !closed_) {
+        armed_ = true;
+        idleWatch_.arm();
+    }
+}
+
+void ICommunicator::leave(std::unique_lock<std::mutex>& lock) {
+    --inside_;
+    if (inside_ == 0 && closed_) changed_.notify_all();
+    lock.unlock();
+}
+
+// The write may take no longer than a reply may.
+Clock::time_point ICommunicator::writeDeadline() const {
+    return Clock::now() + replyTimeout_ + std::chrono::milliseconds(1);
+}
+
+// Times out once more than replyTimeout_ whole milliseconds have passed.
+Clock::time_point ICommunicator::replyDeadline() const {
+    return Clock::now() + replyTimeout_ + std::chrono::milliseconds(1);
+}
+
+void ICommunicator::exchange(ICommand* command, const Waiter* waiter) {
+    switch (waiter->sent) {
+        case Waiter::Sent::Failed:
+            return;  // finished by the writer
+        case Waiter::Sent::Yes:
+            return awaitReply(command, waiter->replyDeadline);
+        case Waiter::Sent::No:
+            if (writeLine(command, writeDeadline())) awaitReply(command, replyDeadline());
+            return;
+    }
+}
+
+bool ICommunicator::writeLine(ICommand* command, Clock::time_point deadline) {
+    // The text and the line end go out as two writes.
+    const std::string_view parts[] = {command->text, "\r\n"};
+    for (const std::string_view part : parts) {
+        const int32_t result = write(part.data(), static_cast<int32_t>(part.size()), deadline);
+        if (result < 0) {
+            command->failTransport(std::to_string(result));
+            return false;
+        }
+    }
+    return true;
+}
+
+void ICommunicator::awaitReply(ICommand* command, Clock::time_point deadline) {
+    // The last transport-error text passed over: the failure text of a
+    // command that times out.
+    std::string transportText;
+    std::unique_lock<std::mutex> lock(lock_);
+    while (true) {
+        ReplyEntry entry;
+        if (replies_.pop(entry)) {
+            if (entry.kind == ReplyEntry::Kind::TooLong) {
+                lock.unlock();
+                command->refuseWith(command->text + std::string(kReplyTooLongSuffix));
+                return;
+            }
+            if (entry.kind == ReplyEntry::Kind::TransportError || isCommunicationError(entry.text)) {
+                transportText = std::move(entry.text);
                 continue;
             }
+            lock.unlock();
+            command->onReply(entry.text);
+            return;
         }
-        std::unique_lock<std::mutex> lock(queueLock_);
-        // popReply took any transport-error text into reply; the next reply
-        // (or the deadline) ends the wait.
-        if (replyQueue_.empty()) {
-            const Clock::time_point now = Clock::now();
-            if (now >= deadline) break;
-            replyQueued_.wait_until(lock, std::min(deadline, now + kReplyPollInterval),
-                                    [this] { return !replyQueue_.empty(); });
-            if (replyQueue_.empty() && Clock::now() >= deadline) break;
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline) break;
+        if (!reading_ && !readerEnded_ && !closed_) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+            readOnce(lock, std::min(left, kReplyPollInterval));
+        } else {
+            changed_.wait_until(lock, deadline);
         }
     }
-    fail(std::move(reply));
+    lock.unlock();
+    command->failTransport(std::move(transportText));
 }
 
-bool ICommunicator::popReply(std::string& reply) {
-    {
-        const auto lock = lockBriefly(queueLock_);
-        if (replyQueue_.empty()) return false;
-        reply = std::move(replyQueue_.front());
-        replyQueue_.pop_front();
-        queuedReplies_.fetch_sub(1);
-    }
-    return !isCommunicationError(reply);
-}
-
-void ICommunicator::queueReply(std::string reply) {
-    {
-        const auto lock = lockBriefly(queueLock_);
-        replyQueue_.push_back(std::move(reply));
-    }
-    // Counted once the lock is free again, so that a spinning command thread
-    // that sees the count takes the lock without sleeping on it.
-    queuedReplies_.fetch_add(1, std::memory_order_release);
-    replyQueued_.notify_one();
-}
-
-void ICommunicator::readLoop() noexcept {
+int32_t ICommunicator::readOnce(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds wait) {
+    reading_ = true;
+    lock.unlock();
+    char block[kReadBlockSize];
+    std::memset(block, 0, sizeof block);
+    const int32_t count = read(block, kReadBlockSize, wait);
+    lock.lock();
+    reading_ = false;
     try {
-        assembleReplies();
+        if (count < 0) {
+            readerEnded_ = true;
+            replies_.push({ReplyEntry::Kind::TransportError, transportErrorText(count)});
+        } else if (count > 0) {
+            framer_.add(block, static_cast<size_t>(std::min(count, kReadBlockSize)), replies_);
+        }
     } catch (...) {
-        // Out of memory: the reader ends as on a transport failure.
+        // Out of memory: reading ends as on a transport failure.
+        readerEnded_ = true;
         try {
-            queueReply(std::string(kCommunicationError) + std::to_string(kOutOfMemoryCode));
+            replies_.push({ReplyEntry::Kind::TransportError, transportErrorText(kOutOfMemoryCode)});
         } catch (...) {
         }
     }
+    changed_.notify_all();
+    return count;
 }
 
-void ICommunicator::assembleReplies() {
-    std::string line;
-    char block[kReadBlockSize];
-    while (!closed_.load()) {
-        std::memset(block, 0, sizeof block);
-        const int32_t count = read(block, kReadBlockSize);
-        if (count == 0) continue;
-        if (count < 0) {
-            queueReply(std::string(kCommunicationError) + std::to_string(count));
-            return;
-        }
-        line.append(block, static_cast<size_t>(count));
-        const size_t size = line.size();
-        if (size >= 2 && line[size - 2] == '\r' && line[size - 1] == '\n') {
-            line.resize(size - 2);
-            queueReply(std::move(line));
-            line.clear();
-        } else if (size > kMaxLineBytes) {
-            line.clear();
-            line.shrink_to_fit();
-        }
+void ICommunicator::collectAvailable() {
+    std::unique_lock<std::mutex> lock(lock_);
+    while (!busy_ && !reading_ && !readerEnded_ && !closed_) {
+        if (readOnce(lock, std::chrono::milliseconds(0)) <= 0) return;
+    }
+}
+
+void ICommunicator::onIdleInput() noexcept {
+    std::unique_lock<std::mutex> lock(lock_);
+    armed_ = false;
+    // A caller with the turn reads for itself.
+    if (busy_ || reading_ || readerEnded_ || closed_) return;
+    readOnce(lock, std::chrono::milliseconds(0));
+    if (!busy_ && !readerEnded_ && !closed_) {
+        armed_ = true;
+        idleWatch_.arm();
     }
 }
 

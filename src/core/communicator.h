@@ -1,10 +1,16 @@
 #pragma once
 
-// The engine behind every handle: many calling threads queue commands; one
-// command thread writes them one at a time and waits for each reply; one
-// reader thread turns the transport's byte stream into reply lines.
+// The engine behind every handle. Calls on one handle form one conversation,
+// one command at a time in call order. The caller whose turn it is carries
+// its own exchange on its own thread: it writes the command and reads the
+// reply from the transport itself. A caller that finds the handle busy sleeps
+// in line; the caller that finishes hands the turn to the next, writing the
+// next command first when the transport takes it at once, so that the wire
+// and the next caller's wake-up overlap. Between calls
+// the library-wide idle watcher collects what the instrument sends unasked
+// (for transports that give it a descriptor; the others keep their bytes
+// until a caller reads them).
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -12,91 +18,111 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "core/command.h"
-#include "core/semaphore.h"
+#include "core/idle_watch.h"
+#include "core/reply_queue.h"
 
 namespace tarno {
 
 inline constexpr std::string_view kCommunicationError = "Communication error. Error code: ";
 inline constexpr std::string_view kHandleClosedText = "Command not sent: the handle was closed";
 inline constexpr std::chrono::milliseconds kReplyTimeout{20000};
+// The longest a single read waits, so that changes of the transport's own
+// time-outs are seen during a long reply wait.
 inline constexpr std::chrono::milliseconds kReplyPollInterval{100};
 inline constexpr int32_t kReadBlockSize = 1024;
-// A partial line that grows beyond this without a line end is dropped.
-inline constexpr size_t kMaxLineBytes = 1024 * 1024;
 // The reader's failure value when it runs out of memory (Winsock's "no buffer
 // space").
 inline constexpr int32_t kOutOfMemoryCode = -10055;
+// The failure value of a command whose write did not end within the reply
+// time-out (Winsock's "timed out").
+inline constexpr int32_t kWriteTimedOut = -10060;
 
-class ICommunicator {
+using Clock = std::chrono::steady_clock;
+
+class ICommunicator : private IdleClient {
 public:
-    ICommunicator();
+    ICommunicator() = default;
     virtual ~ICommunicator();
     ICommunicator(const ICommunicator&) = delete;
     ICommunicator& operator=(const ICommunicator&) = delete;
 
-    // Transport contract, implemented by each concrete class:
-    // write: sends all length bytes. Called only on the command thread. Returns
-    //   zero or more on success, a negative failure value otherwise. Must not
-    //   block without bound once close() has run.
-    virtual int32_t write(const char* data, int32_t length) = 0;
-    // read: reads at most capacity bytes. Called only on the reader thread
-    //   (and before it starts, by the code that opened the transport). Returns
-    //   the byte count, 0 for "nothing yet, call again", or a negative failure
-    //   value, which ends the reader. May wait for data, but must return soon
-    //   after close() has run.
-    virtual int32_t read(char* buffer, int32_t capacity) = 0;
-    // close: stops the conversation (marks the handle closed, completes queued
-    // commands as failures, wakes the command thread). Concrete classes extend
-    // it to unblock their transport. Idempotent.
+    // Transport contract, implemented by each concrete class. One write and
+    // one read may run at the same time, on any threads.
+    // write: sends all length bytes, giving up at deadline. Zero or more on
+    //   success, a negative failure value otherwise. Must return soon after
+    //   close() has run.
+    virtual int32_t write(const char* data, int32_t length, Clock::time_point deadline) = 0;
+    // read: reads at most capacity bytes, waiting up to wait for the first.
+    //   The byte count; 0 when nothing came; a negative failure value, which
+    //   ends all reading on this handle. Must return soon after close().
+    virtual int32_t read(char* buffer, int32_t capacity, std::chrono::milliseconds wait) = 0;
+    // close: stops the conversation (marks the handle closed, releases the
+    // callers in line). Concrete classes extend it to unblock their
+    // transport. Idempotent.
     virtual void close();
 
-    // Queues a command; false (nothing queued) once closed. After true the
-    // caller waits on command->done and keeps the command alive until then.
+    // Carries the command through on the calling thread, after the calls
+    // before it: true once it is completed (its done notified), false at once
+    // (nothing sent) when the handle is closed.
     bool enqueue(ICommand* command);
-    // As above; takenAtOnce tells whether the command thread takes the command
-    // up at once, with nothing queued or in progress before it, so that its
-    // reply is likely to come within a round trip.
-    bool enqueue(ICommand* command, bool& takenAtOnce);
 
-    // Starts the reader thread once the transport is connected.
+    // Starts collecting between calls, once the transport is connected.
     void startReader();
 
-    bool isClosed() const { return closed_.load(); }
+    bool isClosed() const;
 
+    // Reads what the transport holds now, without waiting, as the idle
+    // watcher does between calls; nothing while a caller has the turn.
+    void collectAvailable();
+
+    // Internal, for tests: entries waiting in the reply queue.
+    size_t queuedReplies() const;
     // Internal: shorter reply time-out for tests.
     void setReplyTimeout(std::chrono::milliseconds timeout) { replyTimeout_ = timeout; }
 
 protected:
-    // Runs close() and joins both threads. Every concrete destructor calls it
-    // first, so that no thread touches the transport while it is destroyed.
+    // The descriptor the idle watcher waits on; -1 when the transport keeps
+    // what arrives until it is read.
+    virtual intptr_t idleDescriptor() const { return -1; }
+    // True when a write of length bytes would be taken at once, without
+    // waiting for the instrument.
+    virtual bool writableAtOnce(size_t length) { return static_cast<void>(length), false; }
+
+    // Runs close(), waits for the caller in the middle of its exchange and
+    // ends the idle watch. Every concrete destructor calls it first, so that
+    // nothing touches the transport while it is destroyed.
     void shutDown();
 
 private:
-    void commandLoop();
-    void readLoop() noexcept;
-    void assembleReplies();
-    void process(ICommand* command) noexcept;
-    void exchange(ICommand* command);
-    bool popReply(std::string& reply);
-    void queueReply(std::string reply);
+    struct Waiter;
 
-    std::deque<ICommand*> commandQueue_;
-    std::deque<std::string> replyQueue_;
-    std::thread commandThread_;
-    std::thread readerThread_;
-    Semaphore commandSignal_;
-    std::mutex queueLock_;
-    std::condition_variable replyQueued_;  // with queueLock_
-    // Replies in replyQueue_, as a hint for a spinning command thread: raised
-    // just after a reply is queued, lowered as it is taken (so it may dip
-    // below zero for a moment).
-    std::atomic<int64_t> queuedReplies_{0};
-    std::atomic<bool> closed_{false};
-    // Set while the command thread has a command out and waits for its reply.
-    std::atomic<bool> working_{false};
+    void onIdleInput() noexcept override;
+    void exchange(ICommand* command, const Waiter* waiter);
+    bool writeLine(ICommand* command, Clock::time_point deadline);
+    Clock::time_point writeDeadline() const;
+    Clock::time_point replyDeadline() const;
+    void awaitReply(ICommand* command, Clock::time_point deadline);
+    // Under lock: one read, with the lock let go while it runs; its result.
+    int32_t readOnce(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds wait);
+    // Under lock: passes the turn on (writing the next command when it goes
+    // at once), or lets the handle go idle.
+    void passTurn(std::unique_lock<std::mutex>& lock);
+    void leave(std::unique_lock<std::mutex>& lock);
+
+    mutable std::mutex lock_;
+    std::condition_variable changed_;  // replies, reading, leaving; with lock_
+    std::deque<Waiter*> line_;         // callers waiting for their turn
+    ReplyQueue replies_;
+    ReplyFramer framer_;
+    IdleWatch idleWatch_;
+    int32_t inside_ = 0;        // callers between enqueue and its return
+    bool busy_ = false;         // a caller has the turn
+    bool reading_ = false;      // a read runs (caller or watcher)
+    bool readerEnded_ = false;  // a read failed: nothing is read any more
+    bool armed_ = false;        // the idle watch will report
+    bool closed_ = false;
     std::chrono::milliseconds replyTimeout_ = kReplyTimeout;
 };
 

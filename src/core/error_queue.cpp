@@ -9,6 +9,7 @@ namespace {
 struct ErrorQueue {
     std::mutex lock;
     std::deque<std::string> texts;
+    size_t bytes = 0;
 };
 
 ErrorQueue& errorQueue() {
@@ -21,7 +22,13 @@ ErrorQueue& errorQueue() {
 void pushError(std::string text) {
     ErrorQueue& queue = errorQueue();
     std::lock_guard<std::mutex> lock(queue.lock);
+    queue.bytes += text.size();
     queue.texts.push_back(std::move(text));
+    while (queue.texts.size() > 1 &&
+           (queue.texts.size() > kMaxQueuedErrors || queue.bytes > kMaxQueuedErrorBytes)) {
+        queue.bytes -= queue.texts.front().size();
+        queue.texts.pop_front();
+    }
 }
 
 bool takeError(std::string& text) {
@@ -30,6 +37,7 @@ bool takeError(std::string& text) {
     if (queue.texts.empty()) return false;
     text = std::move(queue.texts.front());
     queue.texts.pop_front();
+    queue.bytes -= text.size();
     return true;
 }
 

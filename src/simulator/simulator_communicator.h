@@ -12,21 +12,21 @@ namespace tarno {
 
 class simulator_communicator : public ICommunicator {
 public:
-    // How long read waits for a reply byte before it returns 0. Replies and
-    // close end the wait early, so it can be long: each expiry costs an idle
-    // handle a wake-up.
-    static constexpr std::chrono::milliseconds read_wait{1000};
-
     simulator_communicator() = default;
     ~simulator_communicator() override;
 
     // Both run on the calling thread. write hands the bytes to the simulator
-    // and returns length; read waits up to read_wait for reply bytes (woken
-    // by each reply and by close) and returns how many it took, 0 if none.
-    int32_t write(const char* data, int32_t length) override;
-    int32_t read(char* buffer, int32_t capacity) override;
+    // and returns length; read waits up to wait for reply bytes (woken by each
+    // reply and by close) and returns how many it took, 0 if none. Replies
+    // stay in the simulator until a caller reads them.
+    int32_t write(const char* data, int32_t length, Clock::time_point deadline) override;
+    int32_t read(char* buffer, int32_t capacity, std::chrono::milliseconds wait) override;
     // The engine's close, then wakes a waiting read.
     void close() override;
+
+protected:
+    // The simulator takes every write at once.
+    bool writableAtOnce(size_t) override { return true; }
 
 private:
     simulator instrument;

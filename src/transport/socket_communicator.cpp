@@ -1,14 +1,27 @@
 #include "transport/socket_communicator.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "transport/socket_client.h"
+#include "transport/socket_waits.h"
 #include "transport/winsock_errors.h"
 
 namespace tarno {
 
 namespace {
 
-constexpr int32_t kDrainTimeoutMs = 1000;
 constexpr int32_t kDrainBlockBytes = 8;
+// A line this short goes at once whenever the socket reports room to send.
+constexpr size_t kAtOnceBytes = 512;
+
+// Whole milliseconds until deadline, rounded up, so that a wait never ends
+// just before it.
+int32_t millisecondsUntil(Clock::time_point deadline, Clock::time_point now) {
+    if (deadline <= now) return 0;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+    return left > INT32_MAX ? INT32_MAX : static_cast<int32_t>(left);
+}
 
 }  // namespace
 
@@ -18,70 +31,141 @@ socket_communicator::~socket_communicator() {
 }
 
 bool socket_communicator::connect(const char* host, int32_t port) {
-    if (socketHandle_ != net::kInvalidSocket || !readWaiter_.valid()) return false;
+    if (socketHandle_ != net::kInvalidSocket) return false;
     socketHandle_ = socketConnect(host, port);
     if (socketHandle_ == net::kInvalidSocket) return false;
     // Latency only: the bytes on the wire are the same either way.
     net::setNoDelay(socketHandle_);
+    receiveTimeoutSet_ =
+        net::setReceiveWaitLimit(socketHandle_, static_cast<int32_t>(kReplyPollInterval.count()));
     return true;
 }
 
-int32_t socket_communicator::write(const char* data, int32_t length) {
-    if (!connected()) return kNoSocket;
-    // The engine writes a command's text and then its line end: the text waits
-    // for the line end, so that the whole line leaves in one segment and the
-    // instrument wakes once for it.
-    const bool lineGoesOn = length > 0 && data != nullptr && data[length - 1] != '\n';
-    const int32_t result = socketSend(socketHandle_, data, length, lineGoesOn);
-    // A send cut short by close() failed on our own shutdown, not the peer's.
-    return result < 0 && !connected() ? kNoSocket : result;
+intptr_t socket_communicator::idleDescriptor() const {
+    return socketHandle_ == net::kInvalidSocket ? -1 : static_cast<intptr_t>(socketHandle_);
 }
 
-// The receive time-out is kept here as well as on the socket: a receive that
-// is already blocked does not see a new socket option, so the reader waits for
-// data itself, and setTimeout wakes it to start its wait again.
-int32_t socket_communicator::read(char* buffer, int32_t capacity) {
-    while (connected()) {
-        const net::WaitResult waited = readWaiter_.wait(socketHandle_, receiveTimeout_.load());
-        switch (waited.readiness) {
-            case net::Readiness::Readable:
-                return socketReceive(socketHandle_, buffer, capacity);
-            case net::Readiness::TimedOut:
-                return -wsa::kTimedOut;
-            case net::Readiness::Failed:
-                return waited.error;
-            case net::Readiness::Woken:
-                break;
+bool socket_communicator::writableAtOnce(size_t length) {
+    return connected() && length <= kAtOnceBytes &&
+           net::waitWritable(socketHandle_, 0).readiness == net::Readiness::Readable;
+}
+
+int32_t socket_communicator::write(const char* data, int32_t length, Clock::time_point deadline) {
+    if (!connected()) return kNoSocket;
+    // The engine writes a command's text and then its line end: a short text
+    // waits for its line end, so that the whole line leaves in one send and
+    // one segment, and the instrument wakes once for it.
+    const bool lineGoesOn = length > 0 && data != nullptr && data[length - 1] != '\n';
+    if (lineGoesOn && heldText_.empty() && static_cast<size_t>(length) <= kAtOnceBytes) {
+        heldText_.assign(data, static_cast<size_t>(length));
+        return 0;
+    }
+    if (!heldText_.empty() && length > 0 && data != nullptr) {
+        std::string line;
+        line.swap(heldText_);
+        line.append(data, static_cast<size_t>(length));
+        return write(line.data(), static_cast<int32_t>(line.size()), deadline);
+    }
+    // A longer text goes first, marked as followed by more.
+    return sendInChunks(data, length, [&](const char* chunk, int32_t size) {
+        return sendBounded(chunk, size, lineGoesOn, deadline);
+    });
+}
+
+int32_t socket_communicator::sendBounded(const char* data, int32_t length, bool moreFollows,
+                                         Clock::time_point deadline) {
+    while (true) {
+        const int32_t taken = net::sendWithoutWaiting(socketHandle_, data, length, moreFollows);
+        // A send cut short by close() failed on our own shutdown, not the peer's.
+        if (taken < 0 && !connected()) return kNoSocket;
+        if (taken != 0) return taken;
+        // No room: the peer is not reading.
+        if (!connected()) return kNoSocket;
+        const Clock::time_point now = Clock::now();
+        int32_t wait = millisecondsUntil(deadline, now);
+        const int32_t sendTimeout = sendTimeout_.load();
+        if (sendTimeout > 0) wait = std::min(wait, sendTimeout);
+        if (wait == 0) return kWriteTimedOut;
+        const net::WaitResult waited = net::waitWritable(socketHandle_, wait);
+        if (waited.readiness == net::Readiness::Failed) return waited.error;
+        if (waited.readiness == net::Readiness::TimedOut && sendTimeout > 0 &&
+            Clock::now() >= now + std::chrono::milliseconds(sendTimeout)) {
+            return kWriteTimedOut;
         }
     }
-    return kNoSocket;
+}
+
+int32_t socket_communicator::read(char* buffer, int32_t capacity, std::chrono::milliseconds wait) {
+    if (!connected()) return kNoSocket;
+    const Clock::time_point now = Clock::now();
+    int32_t waitMs = static_cast<int32_t>(std::min<std::chrono::milliseconds::rep>(wait.count(), INT32_MAX));
+    const int32_t silence = receiveTimeout_.load();
+    Clock::time_point silentAt = Clock::time_point::max();
+    if (silence > 0) {
+        silentAt = Clock::time_point(Clock::duration(lastHeard_.load())) + std::chrono::milliseconds(silence);
+        if (now >= silentAt) return -wsa::kTimedOut;
+        waitMs = std::min(waitMs, millisecondsUntil(silentAt, now));
+    }
+    const int32_t count = receiveWithin(buffer, capacity, waitMs);
+    if (!connected()) return kNoSocket;
+    if (count == 0 && Clock::now() >= silentAt) return -wsa::kTimedOut;
+    return count;
+}
+
+int32_t socket_communicator::receiveWithin(char* buffer, int32_t capacity, int32_t waitMs) {
+    if (waitMs == 0) {
+        const int32_t count = net::receiveWithoutWaiting(socketHandle_, buffer, capacity);
+        return count == -wsa::kWouldBlock ? 0 : received(count == 0 ? kPeerClosed : count);
+    }
+    // One blocking receive, ended by data, the socket's own time-out, or
+    // close (which shuts the socket down).
+    if (receiveTimeoutSet_ && waitMs >= kReplyPollInterval.count()) {
+        const int32_t count = socketReceive(socketHandle_, buffer, capacity);
+        return count == -wsa::kTimedOut ? 0 : received(count);
+    }
+    const net::WaitResult waited = net::waitReadable(socketHandle_, waitMs);
+    if (waited.readiness == net::Readiness::Failed) return waited.error;
+    if (waited.readiness == net::Readiness::TimedOut) return 0;
+    return received(socketReceive(socketHandle_, buffer, capacity));
+}
+
+int32_t socket_communicator::received(int32_t count) {
+    if (count > 0) lastHeard_.store(Clock::now().time_since_epoch().count());
+    return count;
 }
 
 void socket_communicator::close() {
     ICommunicator::close();
     if (socketHandle_ == net::kInvalidSocket || released_.exchange(true)) return;
-    readWaiter_.wake();
     net::shutdownBoth(socketHandle_);
 }
 
 int32_t socket_communicator::setTimeout(int32_t milliseconds) {
     if (!connected()) return 0;
     if (milliseconds < 0) return -1;
+    // The receive time-out is kept here: the socket's own stays at the poll
+    // interval. Both options take the same values, so the send option's
+    // refusal stands for both.
     if (!net::setSendTimeout(socketHandle_, milliseconds)) return -1;
-    if (!net::setReceiveTimeout(socketHandle_, milliseconds)) return -1;
+    lastHeard_.store(Clock::now().time_since_epoch().count());
+    sendTimeout_.store(milliseconds);
     receiveTimeout_.store(milliseconds);
-    readWaiter_.wake();
     return 0;
 }
 
 void socket_communicator::drainStaleInput() {
-    // Without a time-out the drain would wait for ever on a quiet peer.
-    if (setTimeout(kDrainTimeoutMs) == 0) {
-        char discarded[kDrainBlockBytes];
-        while (read(discarded, kDrainBlockBytes) > 0) {
-        }
+    const Clock::time_point end = Clock::now() + kDrainLimit;
+    Clock::time_point quietUntil = Clock::now() + kDrainQuiet;
+    char discarded[kDrainBlockBytes];
+    while (true) {
+        const Clock::time_point now = Clock::now();
+        const Clock::time_point stop = std::min(end, quietUntil);
+        if (now >= stop) return;
+        const int32_t count =
+            read(discarded, kDrainBlockBytes, std::chrono::ceil<std::chrono::milliseconds>(stop - now));
+        if (count < 0) return;
+        if (count > 0) quietUntil = Clock::now() + kDrainQuiet;
     }
-    setTimeout(0);
 }
 
 }  // namespace tarno

@@ -1,15 +1,22 @@
 #pragma once
 
-// The TCP transport under the engine: one connected socket, written by the
-// command thread and read by the reader thread.
+// The TCP transport under the engine: one connected socket, written and read
+// by the caller whose turn it is, and watched between calls.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <string>
 
 #include "core/communicator.h"
 #include "transport/net_platform.h"
 
 namespace tarno {
+
+// The drain at open ends after this much quiet, and at the latest after
+// kDrainLimit however much the instrument keeps sending.
+inline constexpr std::chrono::milliseconds kDrainQuiet{1000};
+inline constexpr std::chrono::milliseconds kDrainLimit{3000};
 
 class socket_communicator : public ICommunicator {
 public:
@@ -21,36 +28,58 @@ public:
     bool connect(const char* host, int32_t port);
 
     // 0 when all bytes were sent; kNoSocket without a connection (never
-    // connected, or closed, also while the send was under way); else the
-    // negated Winsock error.
-    int32_t write(const char* data, int32_t length) override;
-    // One receive of at most capacity bytes: the count; kPeerClosed when the
-    // peer has closed; -10060 when the receive time-out passed without data;
-    // kNoSocket without a connection; else the negated Winsock error.
-    int32_t read(char* buffer, int32_t capacity) override;
+    // connected, or closed, also while the send was under way); -10060 when
+    // deadline, or the send time-out, passed while the system had no room for
+    // the bytes; else the negated Winsock error.
+    int32_t write(const char* data, int32_t length, Clock::time_point deadline) override;
+    // One receive of at most capacity bytes, waiting up to wait: the count;
+    // 0 when nothing came; kPeerClosed when the peer has closed; -10060 once
+    // the receive time-out has passed without data; kNoSocket without a
+    // connection; else the negated Winsock error.
+    int32_t read(char* buffer, int32_t capacity, std::chrono::milliseconds wait) override;
     // Stops the conversation and shuts the socket down in both directions,
-    // which releases a send or receive blocked in another thread. The socket
-    // itself is closed on destruction, once both threads have ended, so that
-    // its descriptor cannot be reused while a thread still holds it.
+    // which ends a wait, send or receive in another thread. The socket itself
+    // is closed on destruction, once nothing uses it, so that its descriptor
+    // cannot be reused meanwhile.
     void close() override;
 
-    // Send and receive time-outs in milliseconds (0 = none). Takes effect on
-    // a receive already waiting, too. 0 on success or without a connection;
-    // -1 when the system refuses or milliseconds is negative.
+    // Send and receive time-outs in milliseconds (0 = none); the receive
+    // time-out counts silence from the latest data or from this call. 0 on
+    // success or without a connection; -1 when the system refuses or
+    // milliseconds is negative.
     int32_t setTimeout(int32_t milliseconds);
 
     // Discards what the peer sends before the first command: reads 8 bytes
-    // at a time with 1000 ms time-outs until a read times out, fails or
-    // finds the connection closed, then sets the time-outs back to none.
+    // at a time until kDrainQuiet passes without data, a read fails or finds
+    // the connection closed, or kDrainLimit has passed.
     void drainStaleInput();
+
+protected:
+    intptr_t idleDescriptor() const override;
+    // A short line while the socket has room to send.
+    bool writableAtOnce(size_t length) override;
 
 private:
     bool connected() const { return socketHandle_ != net::kInvalidSocket && !released_.load(); }
+    // One chunk: what the system takes, waiting for room until deadline.
+    int32_t sendBounded(const char* data, int32_t length, bool moreFollows, Clock::time_point deadline);
+    // One receive waiting up to waitMs: the count, 0 when nothing came, or
+    // the failure value.
+    int32_t receiveWithin(char* buffer, int32_t capacity, int32_t waitMs);
+    // The count of a receive that took bytes; the failure value otherwise.
+    int32_t received(int32_t count);
 
     net::Socket socketHandle_ = net::kInvalidSocket;  // set once by connect
     std::atomic<bool> released_{false};               // set once by close
     std::atomic<int32_t> receiveTimeout_{0};          // milliseconds, 0 = none
-    net::ReadWaiter readWaiter_;
+    std::atomic<int32_t> sendTimeout_{0};             // milliseconds, 0 = none
+    std::atomic<Clock::rep> lastHeard_{0};            // latest data or setTimeout
+    // The socket's own receive time-out is kReplyPollInterval, so that one
+    // blocking receive serves a wait of that length.
+    bool receiveTimeoutSet_ = false;  // set once by connect
+    // The text of a short line, held back to go out with its line end in
+    // one send.
+    std::string heldText_;
 };
 
 }  // namespace tarno

@@ -16,13 +16,13 @@ bool uart_communicator::open(const char* serialNumber) {
     return true;
 }
 
-int32_t uart_communicator::write(const char* data, int32_t length) {
+int32_t uart_communicator::write(const char* data, int32_t length, Clock::time_point) {
     return port_write(portNumber_.load(), data, length);
 }
 
-int32_t uart_communicator::read(char* buffer, int32_t capacity) {
+int32_t uart_communicator::read(char* buffer, int32_t capacity, std::chrono::milliseconds wait) {
     const int32_t portNumber = portNumber_.load();
-    port_wait_input(portNumber, kSerialReadWait);
+    port_wait_input(portNumber, wait);
     return port_read(portNumber, buffer, capacity);
 }
 

@@ -12,11 +12,6 @@
 namespace tarno {
 
 inline constexpr uint32_t kSerialBaudRate = 115200;
-// How long one read waits for input before it reports "nothing yet", so that
-// an idle handle sleeps instead of spinning. Input, a hang-up and closing the
-// port all end the wait early, so it can be long: each expiry costs an idle
-// handle a wake-up.
-inline constexpr std::chrono::milliseconds kSerialReadWait{1000};
 
 class uart_communicator : public ICommunicator {
 public:
@@ -27,8 +22,11 @@ public:
     // the driver held. False when the serial layer refused it.
     bool open(const char* serialNumber);
 
-    int32_t write(const char* data, int32_t length) override;
-    int32_t read(char* buffer, int32_t capacity) override;
+    // Bounded by the serial layer's own write time-out.
+    int32_t write(const char* data, int32_t length, Clock::time_point deadline) override;
+    // Waits up to wait for input (a hang-up and closing the port end the
+    // wait early), then takes what is waiting.
+    int32_t read(char* buffer, int32_t capacity, std::chrono::milliseconds wait) override;
     void close() override;
 
     // -1 while no port is held.

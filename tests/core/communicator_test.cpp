@@ -41,8 +41,12 @@ protected:
     void TearDown() override { takeAllErrors(); }
 };
 
-TEST_F(CommunicatorTest, SerialisesThreadsAndGivesEachCallerItsOwnReply) {
-    ScriptedTransport transport;
+// Both ways of passing the turn: the next caller writes its own command, or
+// the caller before it writes it.
+class HandOverTest : public CommunicatorTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HandOverTest, SerialisesThreadsAndGivesEachCallerItsOwnReply) {
+    ScriptedTransport transport(nullptr, GetParam());
     transport.startReader();
     std::vector<std::future<Outcome>> callers;
     for (int i = 0; i < 3; ++i) {
@@ -69,6 +73,31 @@ TEST_F(CommunicatorTest, SerialisesThreadsAndGivesEachCallerItsOwnReply) {
         EXPECT_EQ(writes[i + 1], "\r\n");
     }
 }
+
+// A write that fails ends the command whose line it was, whoever wrote it,
+// and the turn goes on to the caller after it.
+TEST_P(HandOverTest, AFailedWriteEndsOnlyItsOwnCommand) {
+    ScriptedTransport transport(nullptr, GetParam());
+    transport.setReplyTimeout(2s);
+    auto first = std::async(std::launch::async, [&transport] { return query(transport, "FIRST"); });
+    ASSERT_TRUE(transport.waitForLines(1));
+    auto second = std::async(std::launch::async, [&transport] { return query(transport, "SECOND"); });
+    std::this_thread::sleep_for(30ms);  // in line
+    transport.failWrites(-7);
+    transport.feed("ONE\r\n");
+    const Outcome one = first.get();
+    EXPECT_EQ(one.result, RESULT_OK);
+    EXPECT_EQ(one.text, "ONE");
+    const Outcome two = second.get();
+    EXPECT_EQ(two.result, RESULT_FAILED);
+    EXPECT_EQ(two.text, "-7");
+    EXPECT_EQ(transport.lines(), std::vector<std::string>{"FIRST"});
+}
+
+INSTANTIATE_TEST_SUITE_P(WriterOfTheNextCommand, HandOverTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "TheCallerBefore" : "ItsOwnCaller";
+                         });
 
 TEST_F(CommunicatorTest, FramesRepliesByTheEndOfEachRead) {
     struct Case {
@@ -175,16 +204,38 @@ TEST_F(CommunicatorTest, ClosedCommunicatorQueuesNothing) {
     EXPECT_TRUE(takeAllErrors().empty());
 }
 
-TEST_F(CommunicatorTest, UnterminatedStreamIsCappedAndTheNextLineStillFrames) {
-    ScriptedTransport transport;
-    transport.startReader();
+// A line longer than kMaxLineBytes is never a reply, however it ends: its
+// line end refuses the command waiting, and the next line is matched to the
+// next command as usual. A line of exactly kMaxLineBytes is still a reply.
+TEST_F(CommunicatorTest, ALineBeyondTheCapIsRefusedAndTheNextLineStillFrames) {
+    struct Case {
+        std::vector<std::string> reads;  // the line, in reads
+        bool refused;
+    };
     const std::string block(kReadBlockSize, 'x');
-    for (size_t sent = 0; sent <= kMaxLineBytes; sent += block.size()) transport.feed(block);
-    transport.feed("tail\r\n");
-    const Outcome outcome = query(transport, "A");
-    EXPECT_EQ(outcome.result, RESULT_OK);
-    EXPECT_LE(outcome.text.size(), kMaxLineBytes);
-    EXPECT_EQ(outcome.text.substr(outcome.text.size() - 4), "tail");
+    const std::string full(kMaxLineBytes, 'y');
+    std::vector<std::string> overLong(kMaxLineBytes / kReadBlockSize + 1, block);
+    overLong.push_back("tail\r\n");
+    std::vector<std::string> justOver = {full + "z", "OK\r\n"};
+    std::vector<std::string> splitEnd = {full + "z\r", "\n"};  // line end across reads
+    for (const Case& c : {Case{overLong, true}, Case{justOver, true}, Case{splitEnd, true},
+                          Case{{full + "\r\n"}, false}, Case{{full, "\r\n"}, false}}) {
+        ScriptedTransport transport;
+        transport.setReplyTimeout(2s);
+        for (const std::string& read : c.reads) transport.feed(read);
+        transport.feed("next\r\n");
+        const Outcome first = query(transport, "A");
+        if (c.refused) {
+            EXPECT_EQ(first.result, RESULT_REJECTED);
+            EXPECT_EQ(first.text, "A" + std::string(kReplyTooLongSuffix));
+        } else {
+            EXPECT_EQ(first.result, RESULT_OK);
+            EXPECT_EQ(first.text, full);
+        }
+        const Outcome second = query(transport, "B");
+        EXPECT_EQ(second.result, RESULT_OK);
+        EXPECT_EQ(second.text, "next");
+    }
 }
 
 }  // namespace

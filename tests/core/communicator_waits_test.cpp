@@ -1,5 +1,5 @@
-// The engine's hot-path waits: who is told that its command is taken up at
-// once, and that nothing keeps spinning once the handle is idle.
+// The engine's waits: callers in line take their turns in order, and nothing
+// keeps running once the handle is idle.
 
 #include <gtest/gtest.h>
 #include <time.h>
@@ -25,44 +25,43 @@ std::chrono::nanoseconds processCpuTime() {
     return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
-TEST(CommunicatorWaits, OnlyACommandWithNothingBeforeItIsTakenUpAtOnce) {
-    ScriptedTransport transport;
-    transport.startReader();
-    NoReturnCommand first("FIRST");
-    NoReturnCommand second("SECOND");
-    NoReturnCommand third("THIRD");
-    bool takenAtOnce = false;
+// Callers that find the handle busy wait in line and get the turn in the
+// order they came, each written only once the one before it was answered.
+class HandOverWaits : public ::testing::TestWithParam<bool> {};
 
-    ASSERT_TRUE(transport.enqueue(&first, takenAtOnce));
-    EXPECT_TRUE(takenAtOnce);
-    ASSERT_TRUE(transport.waitForLines(1));
-    // The first is out and waits for its reply.
-    ASSERT_TRUE(transport.enqueue(&second, takenAtOnce));
-    EXPECT_FALSE(takenAtOnce);
-    transport.feed("OK\r\n");
-    first.done.wait();
-    ASSERT_TRUE(transport.waitForLines(2));
-    transport.feed("OK\r\n");
-    second.done.wait();
-    EXPECT_TRUE(first.succeeded && second.succeeded);
-
-    // Answered and idle again.
-    ASSERT_TRUE(transport.enqueue(&third, takenAtOnce));
-    EXPECT_TRUE(takenAtOnce);
-    transport.feed("OK\r\n");
-    third.done.wait();
-    EXPECT_TRUE(third.succeeded);
+TEST_P(HandOverWaits, CallersInLineGetTheTurnInTheOrderTheyCame) {
+    ScriptedTransport transport(nullptr, GetParam());
+    transport.setReplyTimeout(5s);
+    std::vector<std::future<int32_t>> callers;
+    for (int i = 0; i < 5; ++i) {
+        callers.push_back(std::async(std::launch::async, [&transport, i] {
+            NoReturnCommand command("C" + std::to_string(i));
+            return execute(toHandle(&transport), command);
+        }));
+        if (i == 0) {
+            ASSERT_TRUE(transport.waitForLines(1));
+        }
+        std::this_thread::sleep_for(20ms);  // in line before the next comes
+    }
+    for (size_t answered = 0; answered < 5; ++answered) {
+        ASSERT_TRUE(transport.waitForLines(answered + 1));
+        EXPECT_EQ(transport.lines().size(), answered + 1);
+        transport.feed("OK\r\n");
+    }
+    for (auto& caller : callers) EXPECT_EQ(caller.get(), RESULT_OK);
+    EXPECT_EQ(transport.lines(), (std::vector<std::string>{"C0", "C1", "C2", "C3", "C4"}));
 }
 
-// A caller queued behind a command still gets its own outcome once it is
-// nudged and then completed, whether its reply comes at once or long after
-// the nudged caller stopped spinning.
-TEST(CommunicatorWaits, CallersBehindOthersGetTheirOwnReplies) {
+// Callers queued behind a command get their own outcomes, whether each reply
+// comes at once or after a while.
+TEST_P(HandOverWaits, CallersBehindOthersGetTheirOwnReplies) {
     for (const auto replyDelay : {0ms, 40ms}) {
-        ScriptedTransport transport([replyDelay](const std::string& line) {
-            std::this_thread::sleep_for(replyDelay);
-            return std::vector<std::string>{"R" + line + "\r\n"};
-        });
+        ScriptedTransport transport(
+            [replyDelay](const std::string& line) {
+                std::this_thread::sleep_for(replyDelay);
+                return std::vector<std::string>{"R" + line + "\r\n"};
+            },
+            GetParam());
         transport.startReader();
         std::vector<std::future<std::string>> callers;
         for (int i = 0; i < 6; ++i) {
@@ -77,8 +76,13 @@ TEST(CommunicatorWaits, CallersBehindOthersGetTheirOwnReplies) {
     test::takeAllErrors();
 }
 
-// Once the last reply is in, the command thread and the caller stop
-// spinning: an idle handle costs next to nothing.
+INSTANTIATE_TEST_SUITE_P(WriterOfTheNextCommand, HandOverWaits, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "TheCallerBefore" : "ItsOwnCaller";
+                         });
+
+// Once the last reply is in, nothing runs: an idle handle costs next to
+// nothing.
 TEST(CommunicatorWaits, AnIdleHandleStopsSpinningAfterItsLastCommand) {
     ScriptedTransport transport([](const std::string&) { return std::vector<std::string>{"OK\r\n"}; });
     transport.startReader();
@@ -86,7 +90,7 @@ TEST(CommunicatorWaits, AnIdleHandleStopsSpinningAfterItsLastCommand) {
         NoReturnCommand command("MEASure:IDLE");
         ASSERT_EQ(execute(toHandle(&transport), command), RESULT_OK);
     }
-    std::this_thread::sleep_for(20ms);  // well past every spin
+    std::this_thread::sleep_for(20ms);
     const auto before = processCpuTime();
     std::this_thread::sleep_for(300ms);
     // One thread still spinning would use the whole 300 ms.

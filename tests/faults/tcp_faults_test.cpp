@@ -228,9 +228,10 @@ TEST_F(TcpFaultTest, APeerThatNeverAnswersTimesOutEveryCallerInTurn) {
     EXPECT_EQ(silent.lines(), std::vector<std::string>(kCallers, "MEASure:IDLE"));
 }
 
-// 128 MiB without a line end, then "OK": the reader keeps at most
-// kMaxLineBytes of the partial line, so the reply that finally ends is its
-// tail and memory does not follow the stream.
+// 128 MiB without a line end, then "OK": the engine keeps at most
+// kMaxLineBytes of the partial line, so memory does not follow the stream,
+// and the line that finally ends is refused as too long, never taken as a
+// reply.
 TEST_F(TcpFaultTest, AStreamWithoutLineEndIsCappedAndTheConversationRecovers) {
     constexpr size_t kStreamBytes = size_t{128} << 20;
     PeerScript script;
@@ -249,12 +250,7 @@ TEST_F(TcpFaultTest, AStreamWithoutLineEndIsCappedAndTheConversationRecovers) {
 
     const std::vector<std::string> texts = takeAllErrors();
     ASSERT_EQ(texts.size(), 1u);
-    const std::string prefix = "MEASure:IDLE" + kSuffix;
-    ASSERT_EQ(texts[0].compare(0, prefix.size(), prefix), 0);
-    const std::string tail = texts[0].substr(prefix.size());
-    EXPECT_LE(tail.size(), kMaxLineBytes + kReadBlockSize);
-    EXPECT_EQ(tail.find_first_not_of('x'), tail.size() - 2);
-    EXPECT_EQ(tail.substr(tail.size() - 2), "OK");
+    EXPECT_EQ(texts[0], "MEASure:IDLE" + std::string(kReplyTooLongSuffix));
 
     if (!underAddressSanitizer()) {  // its quarantine keeps freed blocks resident
         EXPECT_LT(processUsage().peakResidentBytes - peakBefore, size_t{32} << 20);

@@ -77,12 +77,13 @@ using FencedRecord = Fenced<sizeof(T)>;
 // A transport in memory. Chunks fed to it are handed out one per read (a
 // chunk longer than the read's capacity is handed out over several reads);
 // with a reply set, every complete command line written queues that reply
-// and CR LF as one more chunk. Reads wait until a chunk or close arrives.
+// and CR LF as one more chunk. Reads wait until a chunk or close arrives, or
+// their wait ends.
 class FuzzTransport : public ICommunicator {
 public:
     ~FuzzTransport() override { shutDown(); }
 
-    int32_t write(const char* data, int32_t length) override {
+    int32_t write(const char* data, int32_t length, Clock::time_point) override {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             partialLine_.append(data, static_cast<size_t>(length));
@@ -97,12 +98,14 @@ public:
         return length;
     }
 
-    int32_t read(char* buffer, int32_t capacity) override {
+    int32_t read(char* buffer, int32_t capacity, std::chrono::milliseconds wait) override {
         std::unique_lock<std::mutex> lock(mutex_);
-        waiting_ = true;
-        changed_.notify_all();
-        changed_.wait(lock, [this] { return closed_ || !chunks_.empty(); });
-        waiting_ = false;
+        // An empty chunk is a read that found nothing: it changes no framing.
+        auto ready = [this] {
+            while (!chunks_.empty() && chunks_.front().empty()) chunks_.pop_front();
+            return closed_ || !chunks_.empty();
+        };
+        if (!changed_.wait_for(lock, wait, ready)) return 0;
         if (chunks_.empty()) return -1;
         std::string& chunk = chunks_.front();
         const size_t count = std::min(chunk.size(), static_cast<size_t>(capacity));
@@ -136,13 +139,6 @@ public:
         answering_ = true;
     }
 
-    // Waits until the reader has taken every chunk and asks for more, so
-    // that everything fed so far has been framed.
-    void waitUntilDrained() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return closed_ || (chunks_.empty() && waiting_); });
-    }
-
     size_t linesWritten() {
         std::lock_guard<std::mutex> lock(mutex_);
         return linesWritten_;
@@ -155,7 +151,6 @@ private:
     std::string partialLine_;
     std::string reply_;
     bool answering_ = false;
-    bool waiting_ = false;
     bool closed_ = false;
     size_t linesWritten_ = 0;
 };

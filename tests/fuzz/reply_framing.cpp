@@ -4,12 +4,14 @@
 // block of one repeated byte, so that the cap on a line that never ends is
 // within reach). Every chunk is one read. The replies the engine hands to
 // commands must be those of a reference framing of the same reads: after
-// each read, if the accumulated bytes end with CR LF they are one reply
-// without that CR LF; a partial line beyond kMaxLineBytes is dropped;
+// each read, if the accumulated bytes end with CR LF they are one line
+// without that CR LF; a line longer than kMaxLineBytes refuses its command;
+// of the queued lines only the newest within the queue's bounds stay;
 // transport-error texts never reach a command.
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -38,19 +40,30 @@ std::vector<std::string> chunksOf(std::string_view input) {
     return chunks;
 }
 
-std::vector<std::string> referenceReplies(const std::vector<std::string>& reads) {
-    std::vector<std::string> replies;
+struct Expected {
+    bool tooLong = false;
+    std::string text;
+};
+
+std::vector<Expected> referenceReplies(const std::vector<std::string>& reads) {
+    std::deque<Expected> replies;
+    size_t bytes = 0;
     std::string line;
     for (const std::string& read : reads) {
         line += read;
-        if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) {
-            replies.push_back(line.substr(0, line.size() - 2));
-            line.clear();
-        } else if (line.size() > kMaxLineBytes) {
-            line.clear();
+        if (line.size() < 2 || line.compare(line.size() - 2, 2, "\r\n") != 0) continue;
+        line.resize(line.size() - 2);
+        const bool tooLong = line.size() > kMaxLineBytes;
+        if (tooLong) line.clear();
+        bytes += line.size();
+        replies.push_back({tooLong, std::move(line)});
+        line.clear();
+        while (replies.size() > kMaxQueuedReplies || bytes > kMaxQueuedReplyBytes) {
+            bytes -= replies.front().text.size();
+            replies.pop_front();
         }
     }
-    return replies;
+    return {replies.begin(), replies.end()};
 }
 
 bool isTransportErrorText(const std::string& text) {
@@ -73,22 +86,24 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<std::string> chunks = chunksOf(asText(data, size));
-    const std::vector<std::string> expected = referenceReplies(chunks);
+    const std::vector<Expected> expected = referenceReplies(chunks);
 
     FuzzTransport transport;
     // Every reply is queued before the commands that take it, so a command
     // either finds its reply at once or none is coming.
     transport.setReplyTimeout(std::chrono::milliseconds(0));
-    transport.startReader();
     for (const std::string& chunk : chunks) transport.feed(chunk);
-    transport.waitUntilDrained();
+    transport.collectAvailable();
 
     // One command per reply that reaches a command, then one that finds none:
     // its failure text is the last transport-error text it passed over.
     size_t next = 0;
     while (true) {
         std::string skipped;
-        while (next < expected.size() && isTransportErrorText(expected[next])) skipped = expected[next++];
+        while (next < expected.size() && !expected[next].tooLong &&
+               isTransportErrorText(expected[next].text)) {
+            skipped = expected[next++].text;
+        }
         CaptureCommand command;
         FUZZ_CHECK(transport.enqueue(&command));
         command.done.wait();
@@ -97,8 +112,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(command.failureText == skipped);
             break;
         }
-        FUZZ_CHECK(command.succeeded);
-        FUZZ_CHECK(command.received == expected[next]);
+        if (expected[next].tooLong) {
+            FUZZ_CHECK(!command.succeeded && !command.transportFailed);
+            FUZZ_CHECK(command.failureText == "CAPTURE" + std::string(kReplyTooLongSuffix));
+        } else {
+            FUZZ_CHECK(command.succeeded);
+            FUZZ_CHECK(command.received == expected[next].text);
+        }
         ++next;
     }
     return 0;

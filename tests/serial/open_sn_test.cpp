@@ -140,7 +140,7 @@ TEST_F(OpenSerialTest, AfterTheDeviceIsGoneCommandsFailWithTheUnknownPortCode) {
 class WriteAcceptingUart : public uart_communicator {
 public:
     ~WriteAcceptingUart() override { shutDown(); }
-    int32_t write(const char*, int32_t length) override { return length; }
+    int32_t write(const char*, int32_t length, Clock::time_point) override { return length; }
 };
 
 TEST_F(OpenSerialTest, AfterTheDeviceIsGoneTheReaderEndsWithTheUnknownPortCode) {

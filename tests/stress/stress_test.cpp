@@ -125,6 +125,10 @@ TEST_F(StressTest, FiftySimulatedAndFiftyTcpHandlesOpenAtOnceAllAnswerAndCloseCl
     PeerScript script;
     script.respond = LoopbackPeer::answerEvery("OK\r\n");
     for (size_t i = 0; i < kHandlesAtOnce; ++i) peers.push_back(std::make_unique<LoopbackPeer>(script));
+    // The library-wide idle watcher starts with the first TCP handle and
+    // stays: it is there before the counting starts.
+    TARNO_close_handle(TARNO_open_socket("127.0.0.1", peers[0]->port()));
+    ASSERT_TRUE(peers[0]->waitForConnectionsEnded(1));
     const ProcessUsage before = processUsage();
 
     // Each TCP open waits a second for stale input, so they open side by side.
@@ -140,6 +144,8 @@ TEST_F(StressTest, FiftySimulatedAndFiftyTcpHandlesOpenAtOnceAllAnswerAndCloseCl
     EXPECT_EQ(results, std::vector<int32_t>(handles.size(), RESULT_OK));
 
     onThreads(handles.size(), [&](size_t i) { TARNO_close_handle(handles[i]); });
+    for (size_t i = 0; i < kHandlesAtOnce; ++i)
+        EXPECT_TRUE(peers[i]->waitForConnectionsEnded(i == 0 ? 2 : 1));
     const ProcessUsage after = settledProcessUsage(before);
     EXPECT_EQ(after.threads, before.threads);
     EXPECT_EQ(after.descriptors, before.descriptors);
@@ -196,21 +202,23 @@ TEST_F(StressTest, TcpOpenCloseCyclesSideBySideLeaveNothingBehind) {
         return result == RESULT_OK;
     };
     ASSERT_TRUE(cycle(0));
+    // A close returns before the peer has seen it: count once it has.
+    ASSERT_TRUE(peers[0]->waitForConnectionsEnded(1));
     const ProcessUsage before = processUsage();
     std::vector<size_t> failed(kTcpWorkers, 0);
     onThreads(kTcpWorkers, [&](size_t worker) {
         for (size_t n = 0; n < kTcpCyclesPerWorker; ++n) failed[worker] += cycle(worker) ? 0 : 1;
     });
+    for (size_t i = 0; i < kTcpWorkers; ++i) {
+        EXPECT_TRUE(
+            peers[i]->waitForConnectionsEnded(i == 0 ? kTcpCyclesPerWorker + 1 : kTcpCyclesPerWorker));
+    }
     const ProcessUsage after = settledProcessUsage(before);
     EXPECT_EQ(failed, std::vector<size_t>(kTcpWorkers, 0));
     EXPECT_EQ(after.threads, before.threads);
     EXPECT_EQ(after.descriptors, before.descriptors);
     if (!underAddressSanitizer()) {
         EXPECT_LT(after.residentBytes, before.residentBytes + kResidentSlack);
-    }
-    for (size_t i = 0; i < kTcpWorkers; ++i) {
-        EXPECT_TRUE(
-            peers[i]->waitForConnectionsEnded(i == 0 ? kTcpCyclesPerWorker + 1 : kTcpCyclesPerWorker));
     }
 }
 

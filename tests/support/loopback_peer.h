@@ -24,11 +24,19 @@
 
 namespace tarno::test {
 
+// The length of each flood line with its CR LF.
+inline constexpr size_t kFloodLineBytes = 1024;
+
 // What a LoopbackPeer does on each connection.
 struct PeerScript {
-    // Sent once a connection is accepted, after greetingDelay.
+    // Sent once a connection is accepted, after greetingDelay; and again
+    // every greetingEvery (0 = once) until the first bytes arrive.
     std::string greeting;
     std::chrono::milliseconds greetingDelay{0};
+    std::chrono::milliseconds greetingEvery{0};
+    // Reads nothing for this long after the greeting, as an instrument that
+    // has stopped reading.
+    std::chrono::milliseconds readDelay{0};
     // Called on the peer's thread with each received line (without its
     // CR LF); the bytes it returns are sent back, nothing when empty.
     // Without a responder the peer stays silent.
@@ -45,6 +53,9 @@ struct PeerScript {
     // takes them.
     size_t floodBytes = 0;
     char floodByte = 'x';
+    // The flood comes as lines of kFloodLineBytes, each ended by CR LF and
+    // sent on its own.
+    bool floodLines = false;
 };
 
 class LoopbackPeer {

@@ -7,11 +7,14 @@ namespace tarno::test {
 
 ScriptedTransport::ScriptedTransport(Responder responder) : responder_(std::move(responder)) {}
 
+ScriptedTransport::ScriptedTransport(Responder responder, bool writesAtOnce)
+    : writesAtOnce_(writesAtOnce), responder_(std::move(responder)) {}
+
 ScriptedTransport::~ScriptedTransport() {
     shutDown();
 }
 
-int32_t ScriptedTransport::write(const char* data, int32_t length) {
+int32_t ScriptedTransport::write(const char* data, int32_t length, Clock::time_point) {
     std::vector<std::string> replies;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -32,9 +35,12 @@ int32_t ScriptedTransport::write(const char* data, int32_t length) {
     return length;
 }
 
-int32_t ScriptedTransport::read(char* buffer, int32_t capacity) {
+int32_t ScriptedTransport::read(char* buffer, int32_t capacity, std::chrono::milliseconds wait) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return closed_ || !chunks_.empty() || !readFailures_.empty(); });
+    if (!changed_.wait_for(lock, wait,
+                           [this] { return closed_ || !chunks_.empty() || !readFailures_.empty(); })) {
+        return 0;
+    }
     if (!chunks_.empty()) {
         std::string& chunk = chunks_.front();
         const size_t count = std::min(chunk.size(), static_cast<size_t>(capacity));

@@ -1,9 +1,9 @@
 #pragma once
 
-// An in-memory transport for engine tests: records what the command thread
-// writes, and hands the reader thread the chunks a test feeds it, one chunk
-// per read. Its read blocks on a condition variable until a chunk, a failure
-// or close arrives.
+// An in-memory transport for engine tests: records what the engine writes,
+// and hands its reads the chunks a test feeds it, one chunk per read. A read
+// waits on a condition variable until a chunk, a failure or close arrives, or
+// its wait ends.
 
 #include <chrono>
 #include <condition_variable>
@@ -25,10 +25,13 @@ public:
     using Responder = std::function<std::vector<std::string>(const std::string& line)>;
 
     explicit ScriptedTransport(Responder responder = nullptr);
+    // writesAtOnce: every write is reported as going at once, so that a caller
+    // that finishes writes the next caller's command.
+    ScriptedTransport(Responder responder, bool writesAtOnce);
     ~ScriptedTransport() override;
 
-    int32_t write(const char* data, int32_t length) override;
-    int32_t read(char* buffer, int32_t capacity) override;
+    int32_t write(const char* data, int32_t length, Clock::time_point deadline) override;
+    int32_t read(char* buffer, int32_t capacity, std::chrono::milliseconds wait) override;
     void close() override;
 
     // Queues one chunk for one read.
@@ -44,7 +47,11 @@ public:
     bool waitForLines(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
     std::vector<std::string> lines();
 
+protected:
+    bool writableAtOnce(size_t) override { return writesAtOnce_; }
+
 private:
+    const bool writesAtOnce_ = false;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::string> chunks_;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "support/error_texts.h"
 #include "support/library_test.h"
 #include "support/loopback_peer.h"
+#include "support/process_usage.h"
 #include "support/scripted_transport.h"
 #include "tarno.h"
 #include "transport/socket_communicator.h"
@@ -25,6 +27,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using test::LoopbackPeer;
 using test::PeerScript;
+using test::ProcessUsage;
 using test::takeAllErrors;
 
 // Closes the handle when the test ends.
@@ -146,6 +149,34 @@ TEST_F(SocketHandleTest, SetTcpTimeoutRefusesWhatIsNotATcpHandle) {
     EXPECT_EQ(TARNO_Idle(open.handle), RESULT_OK);
 }
 
+// Open TCP handles have no thread of their own: the library-wide idle
+// watcher, started with the first handle, serves them all.
+TEST_F(SocketHandleTest, OpenHandlesHaveNoThreadOfTheirOwn) {
+    constexpr size_t kHandles = 16;
+    std::vector<std::unique_ptr<LoopbackPeer>> peers;
+    for (size_t i = 0; i < kHandles; ++i)
+        peers.push_back(std::make_unique<LoopbackPeer>(answering("OK\r\n")));
+    TARNO_close_handle(TARNO_open_socket("127.0.0.1", peers[0]->port()));
+    ASSERT_TRUE(peers[0]->waitForConnectionsEnded(1));
+    const size_t threadsBefore = test::processUsage().threads;
+
+    std::vector<TARNO_HANDLE> handles(kHandles, nullptr);
+    std::vector<std::thread> opening;
+    for (size_t i = 0; i < kHandles; ++i) {
+        opening.emplace_back([&, i] { handles[i] = TARNO_open_socket("127.0.0.1", peers[i]->port()); });
+    }
+    for (std::thread& thread : opening) thread.join();
+    // The opening threads are joined; the system may list them a moment longer.
+    ProcessUsage target = test::processUsage();
+    target.threads = threadsBefore;
+    const ProcessUsage open = test::settledProcessUsage(target);
+    EXPECT_EQ(open.threads, threadsBefore);
+    for (TARNO_HANDLE handle : handles) {
+        EXPECT_EQ(TARNO_Idle(handle), RESULT_OK);
+        TARNO_close_handle(handle);
+    }
+}
+
 TEST_F(SocketHandleTest, CallersOnSeveralThreadsEachGetTheirOwnReply) {
     LoopbackPeer peer(answering("OK\r\n"));
     OpenHandle open(peer);
@@ -167,21 +198,25 @@ TEST_F(SocketHandleTest, ClosingReleasesTheWaitingReaderAndEndsTheConnection) {
     EXPECT_TRUE(silent.waitForConnectionsEnded(1));
 }
 
+Clock::time_point soon() {
+    return Clock::now() + 1s;
+}
+
 TEST(SocketCommunicator, WithoutAConnectionReadAndWriteGiveNoSocket) {
     socket_communicator unconnected;
     char block[8];
-    EXPECT_EQ(unconnected.write("x", 1), -10086);
-    EXPECT_EQ(unconnected.read(block, sizeof block), -10086);
+    EXPECT_EQ(unconnected.write("x", 1, soon()), -10086);
+    EXPECT_EQ(unconnected.read(block, sizeof block, 10ms), -10086);
     EXPECT_EQ(unconnected.setTimeout(500), 0);
 
     LoopbackPeer peer;
     socket_communicator closed;
     ASSERT_TRUE(closed.connect("127.0.0.1", peer.port()));
-    EXPECT_EQ(closed.write("x\r\n", 3), 0);
+    EXPECT_EQ(closed.write("x\r\n", 3, soon()), 0);
     closed.close();
     closed.close();
-    EXPECT_EQ(closed.write("y\r\n", 3), -10086);
-    EXPECT_EQ(closed.read(block, sizeof block), -10086);
+    EXPECT_EQ(closed.write("y\r\n", 3, soon()), -10086);
+    EXPECT_EQ(closed.read(block, sizeof block, 10ms), -10086);
     EXPECT_TRUE(peer.waitForConnectionsEnded(1));
     EXPECT_EQ(peer.received(), "x\r\n");
 }
@@ -241,7 +276,7 @@ TEST(SocketCommunicator, ConnectFailureLeavesItWithoutASocket) {
     socket_communicator communicator;
     EXPECT_FALSE(communicator.connect("no-such-host.invalid", 80));
     EXPECT_FALSE(communicator.connect(nullptr, 80));
-    EXPECT_EQ(communicator.write("x", 1), -10086);
+    EXPECT_EQ(communicator.write("x", 1, soon()), -10086);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -124,6 +125,8 @@ private:
             if (poll(&wake, 1, static_cast<int>(script.greetingDelay.count())) != 0) return;
         }
         if (!sendAll(connection, script.greeting)) return;
+        if (script.greetingEvery.count() > 0 && !repeatGreeting(connection, script)) return;
+        if (script.readDelay.count() > 0 && interrupted(static_cast<int>(script.readDelay.count()))) return;
         char block[4096];
         bool flooded = false;
         while (!stopping_.load() && !closeRequested_.load()) {
@@ -140,12 +143,31 @@ private:
         }
     }
 
+    // Sends the greeting every greetingEvery until the connection has bytes
+    // to read; false on a stop, close request or failure.
+    bool repeatGreeting(int connection, const PeerScript& script) {
+        while (true) {
+            pollfd entries[2] = {{connection, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+            const int ready = ::poll(entries, 2, static_cast<int>(script.greetingEvery.count()));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready < 0 || entries[1].revents != 0) return false;
+            if (entries[0].revents != 0) return true;
+            if (!sendAll(connection, script.greeting)) return false;
+        }
+    }
+
     // The flood (before the connection's first answer), then the answer
     // (dripped when the script says so). A stop or close request cuts either
     // short.
     bool sendAnswer(int connection, const PeerScript& script, const std::string& reply, bool first) {
         if (first && script.floodBytes > 0) {
-            const std::string block(64 * 1024, script.floodByte);
+            // Lines go out one send each, without coalescing, so that each
+            // can arrive on its own.
+            const int on = 1;
+            if (script.floodLines) setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            const size_t piece = script.floodLines ? kFloodLineBytes : 64 * 1024;
+            std::string block(piece, script.floodByte);
+            if (script.floodLines) block.replace(piece - 2, 2, "\r\n");
             for (size_t sent = 0; sent < script.floodBytes; sent += block.size()) {
                 if (interrupted(0)) return false;
                 const size_t size = std::min(block.size(), script.floodBytes - sent);

@@ -1,0 +1,53 @@
+#pragma once
+
+// Watching the descriptor of a handle between calls, so that what the
+// instrument sends unasked is collected without a thread per handle: one
+// library-wide thread waits on every watched descriptor and calls the
+// client's onIdleInput when one is ready.
+//
+// What a platform supplies (linux/idle_watch_linux.cpp; elsewhere any
+// poll-style wait, such as WSAPoll over the watched sockets with a loopback
+// socket or a short re-poll to take changes in): the members below, and one
+// thread that starts with the first watch. Ready means data, end of stream,
+// hang-up, an error or an invalid descriptor (POLLHUP, POLLERR and POLLNVAL
+// count as ready). An arming reports at most once; a report may also come
+// for a hang-up while disarmed.
+
+#include <cstdint>
+
+namespace tarno {
+
+class IdleClient {
+public:
+    // Called on the watcher's thread; must not block and must not call
+    // stop() of its own watch.
+    virtual void onIdleInput() noexcept = 0;
+
+protected:
+    ~IdleClient() = default;
+};
+
+class IdleWatch {
+public:
+    IdleWatch() = default;
+    ~IdleWatch() { stop(); }
+    IdleWatch(const IdleWatch&) = delete;
+    IdleWatch& operator=(const IdleWatch&) = delete;
+
+    // Watches descriptor for client, disarmed. False when the system refused
+    // (nothing is collected between calls then).
+    bool start(intptr_t descriptor, IdleClient* client);
+    bool active() const { return id_ != 0; }
+    // Reports the next readiness, once.
+    void arm();
+    void disarm();
+    // Ends the watch; returns once no report for it is running or to come.
+    // Before the descriptor is closed. Idempotent.
+    void stop();
+
+private:
+    intptr_t descriptor_ = -1;
+    uint64_t id_ = 0;
+};
+
+}  // namespace tarno

@@ -1,0 +1,81 @@
+// Bounded socket waits and a send that never waits, with poll and MSG_DONTWAIT.
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "transport/posix/winsock_error_map.h"
+#include "transport/socket_waits.h"
+#include "transport/winsock_errors.h"
+
+namespace tarno::net {
+
+namespace {
+
+#ifdef MSG_NOSIGNAL
+constexpr int kNoSignal = MSG_NOSIGNAL;
+#else
+constexpr int kNoSignal = 0;  // SO_NOSIGPIPE is set on connecting
+#endif
+
+int toDescriptor(Socket socket) {
+    return socket > static_cast<Socket>(INT_MAX) ? -1 : static_cast<int>(socket);
+}
+
+WaitResult waitFor(Socket socket, short events, int32_t milliseconds) {
+    const int fd = toDescriptor(socket);
+    if (fd < 0) return {Readiness::Failed, -wsa::kNotSocket};
+    pollfd entry{fd, events, 0};
+    const int ready = ::poll(&entry, 1, milliseconds < 0 ? 0 : milliseconds);
+    // An interrupted wait ends early, as a time-out; the caller's deadline
+    // tells whether to wait again.
+    if (ready < 0 && errno == EINTR) return {Readiness::TimedOut};
+    if (ready < 0) return {Readiness::Failed, negatedWinsockError(errno)};
+    return {ready == 0 ? Readiness::TimedOut : Readiness::Readable};
+}
+
+}  // namespace
+
+WaitResult waitReadable(Socket socket, int32_t milliseconds) {
+    return waitFor(socket, POLLIN, milliseconds);
+}
+
+WaitResult waitWritable(Socket socket, int32_t milliseconds) {
+    return waitFor(socket, POLLOUT, milliseconds);
+}
+
+int32_t sendWithoutWaiting(Socket socket, const char* data, int32_t length, bool moreFollows) {
+    const int fd = toDescriptor(socket);
+    if (fd < 0) return -wsa::kNotSocket;
+    int flags = kNoSignal | MSG_DONTWAIT;
+#ifdef MSG_MORE
+    if (moreFollows) flags |= MSG_MORE;
+#else
+    (void)moreFollows;
+#endif
+    while (true) {
+        const ssize_t sent = ::send(fd, data, static_cast<size_t>(length), flags);
+        if (sent >= 0) return static_cast<int32_t>(sent);
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+        if (errno != EINTR) return negatedWinsockError(errno);
+    }
+}
+
+int32_t receiveWithoutWaiting(Socket socket, char* buffer, int32_t capacity) {
+    const int fd = toDescriptor(socket);
+    if (fd < 0) return -wsa::kNotSocket;
+    while (true) {
+        const ssize_t received = ::recv(fd, buffer, static_cast<size_t>(capacity), MSG_DONTWAIT);
+        if (received >= 0) return static_cast<int32_t>(received);
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return -wsa::kWouldBlock;
+        if (errno != EINTR) return negatedWinsockError(errno);
+    }
+}
+
+bool setReceiveWaitLimit(Socket socket, int32_t milliseconds) {
+    return setReceiveTimeout(socket, milliseconds);
+}
+
+}  // namespace tarno::net
