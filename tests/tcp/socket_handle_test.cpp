@@ -259,12 +259,13 @@ TEST(SocketCommunicator, ASendCutShortByCloseGivesNoSocket) {
     StalledPeer stalled;
     socket_communicator communicator;
     ASSERT_TRUE(communicator.connect("127.0.0.1", stalled.peer.port()));
-    ASSERT_EQ(communicator.write("x\r\n", 3), 0);
+    ASSERT_EQ(communicator.write("x\r\n", 3, soon()), 0);
     ASSERT_TRUE(stalled.peer.waitForLines(1));
 
     const std::string bulk(64 << 20, 'y');
     auto sending = std::async(std::launch::async, [&] {
-        return communicator.write(bulk.data(), static_cast<int32_t>(bulk.size()));
+        return communicator.write(bulk.data(), static_cast<int32_t>(bulk.size()),
+                                  std::chrono::steady_clock::now() + 60s);
     });
     ASSERT_EQ(sending.wait_for(300ms), std::future_status::timeout) << "the peer took every byte";
     communicator.close();
