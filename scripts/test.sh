@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds the library and runs every test: a plain build, then the suite under
+# Builds the library and runs every test: a plain build and, against it, the C#
+# binding's tests under Mono (dotnet/test.sh); then the suite under
 # AddressSanitizer + UndefinedBehaviorSanitizer, then under ThreadSanitizer;
 # then fuzzes every fuzz target for a bounded time (scripts/fuzz.sh,
 # FUZZ_SECONDS each, 30 by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh mono-mcs mono-runtime
 
 echo "=== format"
 git ls-files '*.c' '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
@@ -20,6 +21,8 @@ run_suite() {
 }
 
 run_suite plain -DTARNO_BUILD_BENCH=ON  # the benchmarks are built (not run) to keep them compiling
+echo "=== dotnet"
+bash dotnet/test.sh build/plain
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite asan -DTARNO_SANITIZE=address,undefined
 # ThreadSanitizer cannot map its shadow memory under the high address-space
