@@ -42,20 +42,20 @@ namespace Tarno
         [DllImport(Library, CallingConvention = Convention)]
         internal static extern int TARNO_list([Out] byte[] buffer, int size);
 
-        // Bare TCP client; a socket is pointer-sized (uintptr_t).
+        // Bare TCP client; a socket is pointer-sized (uintptr_t), all bits set for none.
         [DllImport(Library, CallingConvention = Convention)]
         internal static extern int SC_Init();
         [DllImport(Library, CallingConvention = Convention)]
         internal static extern int SC_Release();
         [DllImport(Library, CallingConvention = Convention, CharSet = CharSet.Ansi, BestFitMapping = false,
                    ThrowOnUnmappableChar = true)]
-        internal static extern UIntPtr SC_Connect([MarshalAs(UnmanagedType.LPStr)] string host, int port);
+        internal static extern SocketHandle SC_Connect([MarshalAs(UnmanagedType.LPStr)] string host, int port);
         [DllImport(Library, CallingConvention = Convention)]
-        internal static extern int SC_Send(UIntPtr socket, [In] byte[] data, int length);
+        internal static extern int SC_Send(SocketHandle socket, [In] byte[] data, int length);
         [DllImport(Library, CallingConvention = Convention)]
-        internal static extern int SC_Receive(UIntPtr socket, [Out] byte[] buffer, int size);
+        internal static extern int SC_Receive(SocketHandle socket, [Out] byte[] buffer, int size);
         [DllImport(Library, CallingConvention = Convention)]
-        internal static extern int SC_Disconnect(UIntPtr socket);
+        internal static extern int SC_Disconnect(IntPtr socket);
 
         // Instrument functions: each returns a result code.
         [DllImport(Library, CallingConvention = Convention)]

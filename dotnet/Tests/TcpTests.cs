@@ -249,26 +249,34 @@ namespace Tarno.Tests
 
         private static void SocketClient()
         {
-            Check.Equal(0, NativeMethods.SC_Init(), "SC_Init()");
-            Check.Equal(UIntPtr.Size == 8 ? ulong.MaxValue : uint.MaxValue,
-                        NativeMethods.SC_Connect(null, 1).ToUInt64(), "SC_Connect(null) gives the invalid socket");
-            using (var fake = new FakeInstrument(line => "got " + line))
+            using (var fake = new FakeInstrument(line => line == "bye" ? FakeInstrument.Hangup : "got " + line))
             {
-                UIntPtr socket = NativeMethods.SC_Connect("127.0.0.1", fake.Port);
-                byte[] ping = Encoding.ASCII.GetBytes("ping\r\n");
-                Check.Equal(0, NativeMethods.SC_Send(socket, ping, ping.Length), "SC_Send()");
-                var reply = new StringBuilder();
+                var client = Tarno.SocketClient.Connect("127.0.0.1", fake.Port);
+                byte[] ping = Encoding.ASCII.GetBytes("..ping\r\nbye\r\n");
+                client.Send(ping, 2, 6);
                 var buffer = new byte[64];
+                var reply = new StringBuilder();
                 while (!reply.ToString().EndsWith("\r\n"))
                 {
-                    int count = NativeMethods.SC_Receive(socket, buffer, buffer.Length);
-                    Check.True(count > 0, "SC_Receive() gave " + count);
-                    reply.Append(Encoding.ASCII.GetString(buffer, 0, count));
+                    int count = client.Receive(buffer, 3, 10);
+                    Check.True(count > 0 && count <= 10, "Receive() gave " + count);
+                    reply.Append(Encoding.ASCII.GetString(buffer, 3, count));
                 }
                 Check.Equal("got ping\r\n", reply.ToString(), "reply");
-                Check.Equal(0, NativeMethods.SC_Disconnect(socket), "SC_Disconnect()");
+                client.Send(ping, 8, 5);
+                Check.Equal(0, client.Receive(buffer, 0, buffer.Length), "Receive() after the peer closed");
+                Check.Throws<ArgumentOutOfRangeException>(() => client.Send(ping, 10, 5), "range beyond the array");
+                Check.Throws<ArgumentNullException>(() => client.Receive(null, 0, 1), "null buffer");
+                client.Dispose();
+                client.Dispose();
+                Check.Throws<ObjectDisposedException>(() => client.Send(ping, 0, 1), "Send() after Dispose()");
+                Check.Equal("ping|bye", string.Join("|", fake.Lines), "lines received");
             }
-            Check.Equal(0, NativeMethods.SC_Release(), "SC_Release()");
+            var listener = new TcpListener(IPAddress.Loopback, 0);
+            listener.Start();
+            int port = ((IPEndPoint)listener.LocalEndpoint).Port;
+            listener.Stop();
+            Check.Throws<ExchangeException>(() => Tarno.SocketClient.Connect("127.0.0.1", port), "Connect() refused");
         }
     }
 }
