@@ -27,10 +27,12 @@ namespace Tarno
         /// <summary>Opens the instrument at <paramref name="host"/> (name or numeric address) and
         /// TCP <paramref name="port"/> (<c>TARNO_open_socket</c>); takes about one second, in which
         /// whatever the instrument sends is discarded.</summary>
+        /// <exception cref="ArgumentOutOfRangeException">A port outside 0 to 65535.</exception>
         /// <exception cref="ExchangeException">The name does not resolve or the connection fails.</exception>
         public static Instrument OpenSocket(string host, int port = 5025)
         {
             AnsiText.CheckArgument(host, nameof(host));
+            CheckPort(port);
             return Opened(NativeMethods.TARNO_open_socket(host, port), "TARNO_open_socket",
                           "cannot connect to " + host + ":" + port);
         }
@@ -44,6 +46,13 @@ namespace Tarno
             AnsiText.CheckArgument(serialOrPort, nameof(serialOrPort));
             return Opened(NativeMethods.TARNO_open_sn(serialOrPort), "TARNO_open_sn",
                           "no instrument " + serialOrPort + " attached, or its port is held");
+        }
+
+        // Also used by SocketClient. Simulated instruments ignore the port.
+        internal static void CheckPort(int port)
+        {
+            if (port < 0 || port > 65535)
+                throw new ArgumentOutOfRangeException(nameof(port), "the port must be from 0 to 65535");
         }
 
         private static Instrument Opened(InstrumentHandle handle, string function, string failure)

@@ -22,10 +22,12 @@ namespace Tarno
 
         /// <summary>Resolves <paramref name="host"/> and connects to its first address
         /// (<c>SC_Connect</c>, blocking).</summary>
+        /// <exception cref="ArgumentOutOfRangeException">A port outside 0 to 65535.</exception>
         /// <exception cref="ExchangeException">The name does not resolve or the connection fails.</exception>
         public static SocketClient Connect(string host, int port)
         {
             AnsiText.CheckArgument(host, nameof(host));
+            Instrument.CheckPort(port);
             int started = NativeMethods.SC_Init();
             if (started != 0)
                 throw new TarnoException("SC_Init", started, null);

@@ -25,7 +25,7 @@ namespace Tarno.Tests
                 .Add("line breaks in text arguments are refused before sending", LineBreaks)
                 .Add("a disposed instrument throws ObjectDisposedException", Disposed)
                 .Add("a forgotten instrument is closed by the finalizer", Forgotten)
-                .Add("opening a port where nothing listens throws", OpenFails)
+                .Add("opening what is not there throws", OpenFails)
                 .Add("the bare socket client sends and receives", SocketClient);
         }
 
@@ -245,6 +245,15 @@ namespace Tarno.Tests
             var e = Check.Throws<ExchangeException>(() => Instrument.OpenSocket("127.0.0.1", port), "OpenSocket()");
             Check.Contains("127.0.0.1:" + port, e.Message, "message");
             Check.Throws<ArgumentNullException>(() => Instrument.OpenSocket(null), "null host");
+            var serial = Check.Throws<ExchangeException>(() => Instrument.OpenSerial("/dev/tarno-none"), "OpenSerial()");
+            Check.Contains("/dev/tarno-none", serial.Message, "OpenSerial() message");
+            Check.Throws<ArgumentException>(() => Instrument.OpenSerial("TS0001\r\n"), "serial number with CR LF");
+            foreach (int bad in new[] { -1, 65536, int.MinValue })
+            {
+                Check.Throws<ArgumentOutOfRangeException>(() => Instrument.OpenSocket("127.0.0.1", bad), "port " + bad);
+                Check.Throws<ArgumentOutOfRangeException>(() => Tarno.SocketClient.Connect("127.0.0.1", bad),
+                                                          "SocketClient port " + bad);
+            }
         }
 
         private static void SocketClient()
