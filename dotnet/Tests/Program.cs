@@ -2,7 +2,7 @@ using System;
 
 namespace Tarno.Tests
 {
-    // tarno-dotnet-tests LAYOUT_FILE HEADER TARNO_SIM
+    // Tarno.Tests.exe LAYOUT_FILE HEADER TARNO_SIM
     //   LAYOUT_FILE: the output of layout.c; HEADER: include/tarno.h;
     //   TARNO_SIM: the tarno-sim program of the build.
     internal static class Program
@@ -15,6 +15,19 @@ namespace Tarno.Tests
                 return 2;
             }
             var runner = new TestRunner();
+            try
+            {
+                RunAll(runner, args);
+            }
+            catch (Exception e)
+            {
+                runner.Fail("setup", e);  // for example the library not found
+            }
+            return runner.Finish();
+        }
+
+        private static void RunAll(TestRunner runner, string[] args)
+        {
             runner.Run(UnitTests.Create());
             runner.Run(LayoutTests.Create(args[0], args[1]));
 
@@ -37,7 +50,6 @@ namespace Tarno.Tests
             Library.Init(true);
             runner.Run(SimulationTests.Create());
             Library.Release();
-            return runner.Finish();
         }
     }
 }
