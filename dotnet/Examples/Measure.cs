@@ -98,16 +98,16 @@ internal static class Measure
             Thread.Sleep(1000);
         }
 
-        instrument.QtfScan(0, 0, 0, 0, 0, 0, 0, 0, 0);
+        instrument.QtfScan(new QtfScanParams());
         WaitForCompletion(instrument, "resonator scan");
         var fit = instrument.Qfit();
         Console.Error.WriteLine(string.Format(CultureInfo.InvariantCulture, "resonance: f_center {0} FWH {1} Q {2}",
                                               fit.FCenter, fit.Fwh, fit.Q));
 
-        instrument.PeakSweep(0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        instrument.PeakSweep(new PeakSweepParams());
         WaitForCompletion(instrument, "peak sweep");
 
-        instrument.OnPeak(0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        instrument.OnPeak(new OnPeakParams());
         try
         {
             Console.WriteLine("counter,timestamp_ms,state,status,aux_status," +
@@ -131,7 +131,7 @@ internal static class Measure
         Console.Error.WriteLine(what + " done after " + (int)(DateTime.UtcNow - started).TotalSeconds + " s");
     }
 
-    private static string Csv(DataRecord record)
+    private static string Csv(FetchDataRecord record)
     {
         var fields = new[] {
             record.Counter.ToString(CultureInfo.InvariantCulture), record.Timestamp.ToString(CultureInfo.InvariantCulture),

@@ -18,11 +18,11 @@ namespace Tarno
         }
 
         /// <summary>Sends "MEASure:FETChdata?" and returns the data record of the reply.</summary>
-        public DataRecord FetchData()
+        public FetchDataRecord FetchData()
         {
             NativeMethods.FetchDataRecord record;
             Check(NativeMethods.TARNO_FetchData(Handle, out record), "TARNO_FetchData");
-            return new DataRecord(record);
+            return new FetchDataRecord(record);
         }
 
         /// <summary>Sends "MEASure:TCP:OPEN" (reply "OK").</summary>
@@ -46,14 +46,12 @@ namespace Tarno
         }
 
         /// <summary>Starts the resonator scan: sends
-        /// "MEASure:QTFScan p1,...,p9" (p1 to p8 with three decimals, p9 an integer; reply "OK").
+        /// "MEASure:QTFScan" and the numbers of <paramref name="parameters"/> (reply "OK").
         /// <see cref="IsCompleted"/> tells when it has ended.</summary>
-        public void QtfScan(float p1, float p2, float p3, float p4, float p5, float p6, float p7, float p8, int p9)
+        public void QtfScan(QtfScanParams parameters)
         {
-            var parameters = new NativeMethods.QtfScanParams {
-                p1 = p1, p2 = p2, p3 = p3, p4 = p4, p5 = p5, p6 = p6, p7 = p7, p8 = p8, p9 = p9
-            };
-            Check(NativeMethods.TARNO_QTFScan(Handle, ref parameters), "TARNO_QTFScan");
+            var native = NotNull(parameters).ToNative();
+            Check(NativeMethods.TARNO_QTFScan(Handle, ref native), "TARNO_QTFScan");
         }
 
         /// <summary>Sends "MEASure:COMPlete?": true when the running scan or sweep has completed,
@@ -73,14 +71,12 @@ namespace Tarno
             return new QfitRecord(record);
         }
 
-        /// <summary>Starts measuring on the peak: sends "MEASure:ONPEak p1,...,p10" (p2, p3, p5 and
-        /// p10 with three decimals, the others integers; reply "OK").</summary>
-        public void OnPeak(int p1, float p2, float p3, int p4, float p5, int p6, int p7, int p8, int p9, float p10)
+        /// <summary>Starts measuring on the peak: sends "MEASure:ONPEak" and the numbers of
+        /// <paramref name="parameters"/> (reply "OK").</summary>
+        public void OnPeak(OnPeakParams parameters)
         {
-            var parameters = new NativeMethods.OnPeakParams {
-                p1 = p1, p2 = p2, p3 = p3, p4 = p4, p5 = p5, p6 = p6, p7 = p7, p8 = p8, p9 = p9, p10 = p10
-            };
-            Check(NativeMethods.TARNO_OnPeak(Handle, ref parameters), "TARNO_OnPeak");
+            var native = NotNull(parameters).ToNative();
+            Check(NativeMethods.TARNO_OnPeak(Handle, ref native), "TARNO_OnPeak");
         }
 
         /// <summary>Sends "MEASure:SWITchpeak N" (reply "OK").</summary>
@@ -89,27 +85,21 @@ namespace Tarno
             Check(NativeMethods.TARNO_SwitchPeak(Handle, peak), "TARNO_SwitchPeak");
         }
 
-        /// <summary>Starts a laser sweep: sends "MEASure:SWEEPlaser p1,...,p11" (p3, p5, p7 and p11
-        /// integers, the others with six decimals; reply "OK").</summary>
-        public void SweepLaser(float p1, float p2, int p3, float p4, int p5, float p6, int p7, float p8, float p9,
-                               float p10, int p11)
+        /// <summary>Starts a laser sweep: sends "MEASure:SWEEPlaser" and the numbers of
+        /// <paramref name="parameters"/> (reply "OK").</summary>
+        public void SweepLaser(SweepLaserParams parameters)
         {
-            var parameters = new NativeMethods.SweepLaserParams {
-                p1 = p1, p2 = p2, p3 = p3, p4 = p4, p5 = p5, p6 = p6, p7 = p7, p8 = p8, p9 = p9, p10 = p10, p11 = p11
-            };
-            Check(NativeMethods.TARNO_SweepLaser(Handle, ref parameters), "TARNO_SweepLaser");
+            var native = NotNull(parameters).ToNative();
+            Check(NativeMethods.TARNO_SweepLaser(Handle, ref native), "TARNO_SweepLaser");
         }
 
-        /// <summary>Starts a peak sweep: sends "MEASure:PEAKsweep p1,...,p10" (p3, p4, p5 and p10
-        /// integers, the others with three decimals; reply "OK"). <see cref="IsCompleted"/> tells
+        /// <summary>Starts a peak sweep: sends "MEASure:PEAKsweep" and the numbers of
+        /// <paramref name="parameters"/> (reply "OK"). <see cref="IsCompleted"/> tells
         /// when it has ended.</summary>
-        public void PeakSweep(float p1, float p2, int p3, int p4, int p5, float p6, float p7, float p8, float p9,
-                              int p10)
+        public void PeakSweep(PeakSweepParams parameters)
         {
-            var parameters = new NativeMethods.PeakSweepParams {
-                p1 = p1, p2 = p2, p3 = p3, p4 = p4, p5 = p5, p6 = p6, p7 = p7, p8 = p8, p9 = p9, p10 = p10
-            };
-            Check(NativeMethods.TARNO_PeakSweep(Handle, ref parameters), "TARNO_PeakSweep");
+            var native = NotNull(parameters).ToNative();
+            Check(NativeMethods.TARNO_PeakSweep(Handle, ref native), "TARNO_PeakSweep");
         }
 
         /// <summary>Sends "MEASure:TRACkpeak? N" and returns the peak of the reply.</summary>
@@ -118,6 +108,13 @@ namespace Tarno
             NativeMethods.TrackPeakRecord record;
             Check(NativeMethods.TARNO_TrackPeak(Handle, value, out record), "TARNO_TrackPeak");
             return new TrackPeakRecord(record);
+        }
+
+        private static T NotNull<T>(T parameters) where T : class
+        {
+            if (parameters == null)
+                throw new System.ArgumentNullException(nameof(parameters));
+            return parameters;
         }
 
         /// <summary>Sends "MEASure:STOP" (reply "OK").</summary>

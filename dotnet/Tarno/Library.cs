@@ -27,7 +27,7 @@ namespace Tarno
         /// description. In simulation mode: the three simulated instruments.</summary>
         /// <exception cref="TarnoException">The list could not be made (its negative result in
         /// <see cref="TarnoException.Code"/>).</exception>
-        public static IReadOnlyList<ListedInstrument> ListInstruments()
+        public static IReadOnlyList<InstrumentEntry> ListInstruments()
         {
             for (int size = 4096;; size *= 2)
             {
@@ -41,16 +41,16 @@ namespace Tarno
         }
 
         // "id,description,id,description..." into pairs.
-        internal static IReadOnlyList<ListedInstrument> ParseList(string text)
+        internal static IReadOnlyList<InstrumentEntry> ParseList(string text)
         {
-            var instruments = new List<ListedInstrument>();
+            var instruments = new List<InstrumentEntry>();
             if (text.Length > 0)
             {
                 string[] fields = text.Split(',');
                 for (int i = 0; i < fields.Length; i += 2)
-                    instruments.Add(new ListedInstrument(fields[i], i + 1 < fields.Length ? fields[i + 1] : ""));
+                    instruments.Add(new InstrumentEntry(fields[i], i + 1 < fields.Length ? fields[i + 1] : ""));
             }
-            return new ReadOnlyCollection<ListedInstrument>(instruments);
+            return new ReadOnlyCollection<InstrumentEntry>(instruments);
         }
     }
 }

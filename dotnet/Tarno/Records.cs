@@ -5,9 +5,9 @@ using System.Collections.ObjectModel;
 namespace Tarno
 {
     /// <summary>One data record ("MEASure:FETChdata?").</summary>
-    public sealed class DataRecord
+    public sealed class FetchDataRecord
     {
-        internal DataRecord(NativeMethods.FetchDataRecord r)
+        internal FetchDataRecord(NativeMethods.FetchDataRecord r)
         {
             State = AnsiText.FromBytes(r.state);
             Counter = r.counter;
@@ -158,17 +158,17 @@ namespace Tarno
     }
 
     /// <summary>One attached instrument of <see cref="Library.ListInstruments"/>.</summary>
-    public sealed class ListedInstrument
+    public sealed class InstrumentEntry
     {
-        internal ListedInstrument(string serialNumber, string description)
+        internal InstrumentEntry(string serial, string description)
         {
-            SerialNumber = serialNumber;
+            Serial = serial;
             Description = description;
         }
 
         /// <summary>The id that <see cref="Instrument.OpenSerial"/> accepts: the serial number, or the
         /// port name when the serial number is shorter than 4 characters.</summary>
-        public string SerialNumber { get; }
+        public string Serial { get; }
         /// <summary>"vid&amp;pid&amp;product&amp;manufacturer&amp;port&amp;COM".</summary>
         public string Description { get; }
     }

@@ -67,7 +67,7 @@ namespace Tarno
                 detail = string.Join("; ", texts);
             else if (detail == null)
                 detail = DescribeCode(code);
-            return function + ": " + detail;
+            return function + " failed (" + code + "): " + detail;
         }
 
         private static string DescribeCode(int code)

@@ -22,16 +22,17 @@ namespace Tarno.Tests
         }
 
         // A simulated data record: fields 14, 15, 16, 21 and 22 are measured, the rest fixed.
-        public static void SimulatedData(DataRecord data, int counter)
+        // The bounds allow for single precision (399.9f is 399.89999...).
+        public static void SimulatedData(FetchDataRecord data, int counter)
         {
             Check.Equal("0", data.State, "State");
             Check.Equal(counter, data.Counter, "Counter");
             Check.Equal(20, data.Values.Count, "number of values");
-            Check.InRange(1.79, 2.0, data.Values[11], "field 14");
-            Check.InRange(399.9, 400.11, data.Values[12], "field 15");
-            Check.InRange(19.5, 20.51, data.Values[13], "field 16");
+            Check.InRange(1.789, 2.0, data.Values[11], "field 14");
+            Check.InRange(399.89, 400.11, data.Values[12], "field 15");
+            Check.InRange(19.49, 20.51, data.Values[13], "field 16");
             Check.InRange(19980, 20020, data.Values[18], "field 21");
-            Check.InRange(15, 24.91, data.Values[19], "field 22");
+            Check.InRange(14.99, 24.91, data.Values[19], "field 22");
             Check.Equal(0f, data.Values[0], "field 3");
             Check.InRange(0, 1, data.Status, "Status");
             Check.Equal(1, data.AuxStatus, "AuxStatus");
@@ -50,7 +51,7 @@ namespace Tarno.Tests
             Check.Equal(20f, tec.First, "TecLaser().First");
             Check.Equal(0f, tec.Second, "TecLaser().Second");
             var periphery = instrument.Periphery();
-            Check.InRange(719.8, 720.21, periphery.PPrCtl, "PPrCtl");
+            Check.InRange(719.79, 720.21, periphery.PPrCtl, "PPrCtl");
             Check.InRange(19980, 20020, periphery.AhAdm, "AhAdm");
             Check.Equal(0f, periphery.TAdm, "TAdm");
             Check.InRange(-1, 15, instrument.WarmUp(), "WarmUp()");

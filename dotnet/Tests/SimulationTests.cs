@@ -18,8 +18,8 @@ namespace Tarno.Tests
             Check.Equal(3, list.Count, "instruments");
             foreach (var entry in list)
             {
-                Check.True(entry.SerialNumber.Length > 0, "empty id");
-                Check.Contains("&", entry.Description, "description of " + entry.SerialNumber);
+                Check.True(entry.Serial.Length > 0, "empty id");
+                Check.Contains("&", entry.Description, "description of " + entry.Serial);
             }
         }
 
@@ -49,7 +49,7 @@ namespace Tarno.Tests
             {
                 var e = Check.Throws<ExchangeException>(() => instrument.IsData(), "IsData()");
                 Check.Equal("TARNO_IsData", e.Function, "Function");
-                Check.True(e.Message.StartsWith("TARNO_IsData: "), "message: " + e.Message);
+                Check.Equal("TARNO_IsData failed (-1): no reply within 20 s", e.Message, "message");
             }
         }
     }

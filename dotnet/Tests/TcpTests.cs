@@ -22,7 +22,7 @@ namespace Tarno.Tests
                 .Add("a refused reply throws RejectedException with the reply", Refused)
                 .Add("a silent instrument throws ExchangeException after the time-out", Silent)
                 .Add("an instrument that hangs up throws ExchangeException", HungUp)
-                .Add("line breaks in text arguments are refused before sending", LineBreaks)
+                .Add("line breaks and null arguments are refused before sending", LineBreaks)
                 .Add("a disposed instrument throws ObjectDisposedException", Disposed)
                 .Add("a forgotten instrument is closed by the finalizer", Forgotten)
                 .Add("opening what is not there throws", OpenFails)
@@ -76,10 +76,11 @@ namespace Tarno.Tests
             Case(i => i.Idle(), "MEASure:IDLE"),
             Case(i => i.TcpOpen(), "MEASure:TCP:OPEN"),
             Case(i => i.TcpClose(), "MEASure:TCP:CLOSE"),
-            Case(i => i.QtfScan(1.5f, 2, 3, 4, 5, 6, 7, -0.0004f, -9), "MEASure:QTFScan 1.500,2.000,3.000,4.000,5.000,6.000,7.000,-0.000,-9"),
-            Case(i => i.OnPeak(1, 2.25f, 3, 4, 5, 6, 7, 8, 9, 10.5f), "MEASure:ONPEak 1,2.250,3.000,4,5.000,6,7,8,9,10.500"),
-            Case(i => i.PeakSweep(1, 2, 3, 4, 5, 6, 7, 8, 9, 10), "MEASure:PEAKsweep 1.000,2.000,3,4,5,6.000,7.000,8.000,9.000,10"),
-            Case(i => i.SweepLaser(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11), "MEASure:SWEEPlaser 1.000000,2.000000,3,4.000000,5,6.000000,7,8.000000,9.000000,10.000000,11"),
+            Case(i => i.QtfScan(new QtfScanParams(1.5f, 2, 3, 4, 5, 6, 7, -0.0004f, -9)), "MEASure:QTFScan 1.500,2.000,3.000,4.000,5.000,6.000,7.000,-0.000,-9"),
+            Case(i => i.QtfScan(new QtfScanParams(p9: 3)), "MEASure:QTFScan 0.000,0.000,0.000,0.000,0.000,0.000,0.000,0.000,3"),
+            Case(i => i.OnPeak(new OnPeakParams(1, 2.25f, 3, 4, 5, 6, 7, 8, 9, 10.5f)), "MEASure:ONPEak 1,2.250,3.000,4,5.000,6,7,8,9,10.500"),
+            Case(i => i.PeakSweep(new PeakSweepParams(1, 2, 3, 4, 5, 6, 7, 8, 9, 10)), "MEASure:PEAKsweep 1.000,2.000,3,4,5,6.000,7.000,8.000,9.000,10"),
+            Case(i => i.SweepLaser(new SweepLaserParams(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11)), "MEASure:SWEEPlaser 1.000000,2.000000,3,4.000000,5,6.000000,7,8.000000,9.000000,10.000000,11"),
             Case(i => i.SwitchPeak(2), "MEASure:SWITchpeak 2"),
             Case(i => i.AutoRange(1), "SYSTem:AUTOrange 1"),
             Case(i => i.SetPressure(400.25f), "SENSor:SETPressure 400.250"),
@@ -163,7 +164,7 @@ namespace Tarno.Tests
                 var e = Check.Throws<ExchangeException>(() => instrument.Idle(), "Idle() unanswered");
                 Check.Equal(-1, e.Code, "Code");
                 Check.True(e.Failures.All(t => t.Length == 0), "failure texts: " + string.Join("|", e.Failures));
-                Check.Equal("TARNO_Idle: no reply within 20 s", e.Message, "message");
+                Check.Equal("TARNO_Idle failed (-1): no reply within 20 s", e.Message, "message");
                 Check.Throws<ArgumentOutOfRangeException>(() => instrument.SetTcpTimeout(-1), "negative time-out");
                 instrument.SetTcpTimeout(5000);
                 instrument.SetTcpTimeout(0);
@@ -192,6 +193,10 @@ namespace Tarno.Tests
                 for (int i = 0; i < calls.Length; ++i)
                     Check.Throws<ArgumentException>(() => calls[i](instrument), "bad text " + i);
                 Check.Throws<ArgumentNullException>(() => instrument.GetConfig(null), "null key");
+                Check.Throws<ArgumentNullException>(() => instrument.QtfScan(null), "null QtfScanParams");
+                Check.Throws<ArgumentNullException>(() => instrument.OnPeak(null), "null OnPeakParams");
+                Check.Throws<ArgumentNullException>(() => instrument.PeakSweep(null), "null PeakSweepParams");
+                Check.Throws<ArgumentNullException>(() => instrument.SweepLaser(null), "null SweepLaserParams");
                 instrument.Idle();
                 Check.Equal("MEASure:IDLE", string.Join("|", fake.Lines), "lines sent");
             }

@@ -30,7 +30,7 @@ namespace Tarno.Tests
                 Check.Equal(c.Pairs.Length / 2, list.Count, "pairs of '" + c.Text + "'");
                 for (int i = 0; i < list.Count; ++i)
                 {
-                    Check.Equal(c.Pairs[2 * i], list[i].SerialNumber, "id " + i + " of '" + c.Text + "'");
+                    Check.Equal(c.Pairs[2 * i], list[i].Serial, "id " + i + " of '" + c.Text + "'");
                     Check.Equal(c.Pairs[2 * i + 1], list[i].Description, "description " + i + " of '" + c.Text + "'");
                 }
             }
@@ -39,10 +39,10 @@ namespace Tarno.Tests
         private static void ResultCodes()
         {
             var cases = new[] {
-                new { Code = -1, Type = typeof(ExchangeException), Message = "TARNO_X: no reply within 20 s" },
-                new { Code = -2, Type = typeof(RejectedException), Message = "TARNO_X: the reply was refused" },
-                new { Code = -3, Type = typeof(ClosedException), Message = "TARNO_X: the handle is closing; nothing was sent" },
-                new { Code = -4, Type = typeof(TarnoException), Message = "TARNO_X: result -4" },
+                new { Code = -1, Type = typeof(ExchangeException), Message = "TARNO_X failed (-1): no reply within 20 s" },
+                new { Code = -2, Type = typeof(RejectedException), Message = "TARNO_X failed (-2): the reply was refused" },
+                new { Code = -3, Type = typeof(ClosedException), Message = "TARNO_X failed (-3): the handle is closing; nothing was sent" },
+                new { Code = -4, Type = typeof(TarnoException), Message = "TARNO_X failed (-4): result -4" },
             };
             foreach (var c in cases)
             {
@@ -58,7 +58,7 @@ namespace Tarno.Tests
 
                 var texts = new[] { "first text", "", "second text" };
                 var full = TarnoException.FromCode("TARNO_X", c.Code, texts);
-                Check.Equal("TARNO_X: first text; second text", full.Message, "message with texts for " + c.Code);
+                Check.Equal("TARNO_X failed (" + c.Code + "): first text; second text", full.Message, "message with texts for " + c.Code);
                 Check.True(full.Failures.SequenceEqual(texts), "failures kept for " + c.Code);
                 texts[0] = "changed";
                 Check.Equal("first text", full.Failures[0], "failures copied for " + c.Code);
