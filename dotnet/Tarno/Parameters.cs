@@ -1,6 +1,7 @@
 namespace Tarno
 {
-    /// <summary>Resonator scan: "MEASure:QTFScan" with p1 to p8 in three decimals and p9 an integer. The instrument defines what each number means; pN is the N-th number of the command.</summary>
+    /// <summary>Resonator scan: "MEASure:QTFScan" with p1 to p8 in three decimals and p9 an integer. The
+    /// instrument defines what each number means; pN is the N-th number of the command.</summary>
     public sealed class QtfScanParams
     {
         /// <summary>The numbers of the command, in order; those left out are 0.</summary>
@@ -56,7 +57,9 @@ namespace Tarno
         }
     }
 
-    /// <summary>Measurement on the peak: "MEASure:ONPEak" with p2, p3, p5 and p10 in three decimals, the others integers. The instrument defines what each number means; pN is the N-th number of the command.</summary>
+    /// <summary>Measurement on the peak: "MEASure:ONPEak" with p2, p3, p5 and p10 in three decimals, the
+    /// others integers. The instrument defines what each number means; pN is the N-th number of the
+    /// command.</summary>
     public sealed class OnPeakParams
     {
         /// <summary>The numbers of the command, in order; those left out are 0.</summary>
@@ -116,7 +119,9 @@ namespace Tarno
         }
     }
 
-    /// <summary>Peak sweep: "MEASure:PEAKsweep" with p3, p4, p5 and p10 integers, the others in three decimals. The instrument defines what each number means; pN is the N-th number of the command.</summary>
+    /// <summary>Peak sweep: "MEASure:PEAKsweep" with p3, p4, p5 and p10 integers, the others in three
+    /// decimals. The instrument defines what each number means; pN is the N-th number of the
+    /// command.</summary>
     public sealed class PeakSweepParams
     {
         /// <summary>The numbers of the command, in order; those left out are 0.</summary>
@@ -176,7 +181,9 @@ namespace Tarno
         }
     }
 
-    /// <summary>Laser sweep: "MEASure:SWEEPlaser" with p3, p5, p7 and p11 integers, the others in six decimals. The instrument defines what each number means; pN is the N-th number of the command.</summary>
+    /// <summary>Laser sweep: "MEASure:SWEEPlaser" with p3, p5, p7 and p11 integers, the others in six
+    /// decimals. The instrument defines what each number means; pN is the N-th number of the
+    /// command.</summary>
     public sealed class SweepLaserParams
     {
         /// <summary>The numbers of the command, in order; those left out are 0.</summary>

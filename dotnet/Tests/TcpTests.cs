@@ -217,6 +217,9 @@ namespace Tarno.Tests
                 foreach (var q in Queries)
                     Check.Throws<ObjectDisposedException>(() => q.Item2(instrument), "after Dispose(): " + q.Item1);
                 instrument.Dispose();
+                instrument = null;
+                GC.Collect();  // the finalizer must not close the handle a second time
+                GC.WaitForPendingFinalizers();
                 Check.Equal(1, fake.Lines.Length, "lines sent");
             }
         }

@@ -86,8 +86,15 @@ namespace Tarno.Tests
                 {
                     thrown = e.GetType();
                 }
-                Check.Equal(c.Thrown, thrown, "exception for " + (c.Text == null ? "null" : "'" + c.Text.Replace("\r", "\\r").Replace("\n", "\\n").Replace("\0", "\\0") + "'"));
+                Check.Equal(c.Thrown, thrown, "exception for " + Shown(c.Text));
             }
+        }
+
+        private static string Shown(string text)
+        {
+            if (text == null)
+                return "null";
+            return "'" + text.Replace("\r", "\\r").Replace("\n", "\\n").Replace("\0", "\\0") + "'";
         }
 
         private static void TextBuffers()
