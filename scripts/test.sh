@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Builds the library and runs every test: a plain build, then the Python
-# package's tests against it, then the suite under
+# Builds the library and runs every test: a plain build and, against it, the
+# Python package's tests and the C# binding's tests under Mono
+# (dotnet/test.sh); then the suite under
 # AddressSanitizer + UndefinedBehaviorSanitizer, then under ThreadSanitizer;
 # then cross-builds the Windows DLLs and runs their tests under Wine
 # (scripts/build-windows.sh); then fuzzes every fuzz target for a bounded time
 # (scripts/fuzz.sh, FUZZ_SECONDS each, 30 by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh --tests clang-format python3-venv python3-pytest python3-matplotlib python3-wheel python3-setuptools
+bash scripts/install-deps.sh --tests clang-format python3-venv python3-pytest python3-matplotlib python3-wheel python3-setuptools mono-mcs mono-runtime
 
 echo "=== format"
 git ls-files '*.c' '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
@@ -24,6 +25,8 @@ run_suite() {
 run_suite plain -DTARNO_BUILD_BENCH=ON  # the benchmarks are built (not run) to keep them compiling
 echo "=== python"
 bash python/run-tests.sh build/plain
+echo "=== dotnet"
+bash dotnet/test.sh build/plain
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite asan -DTARNO_SANITIZE=address,undefined
 # ThreadSanitizer cannot map its shadow memory under the high address-space

@@ -1,0 +1,124 @@
+using System;
+using System.Collections.Generic;
+using System.Collections.ObjectModel;
+using System.Linq;
+
+namespace Tarno
+{
+    /// <summary>
+    /// A library call that failed: its result code and the failure texts that the
+    /// library queued for it.
+    /// </summary>
+    public class TarnoException : Exception
+    {
+        private static readonly ReadOnlyCollection<string> NoFailures = new ReadOnlyCollection<string>(new string[0]);
+
+        /// <summary>Creates the exception for <paramref name="function"/> failing with
+        /// <paramref name="code"/>; the message is the non-empty failure texts, or a
+        /// description of the code when there are none.</summary>
+        public TarnoException(string function, int code, IList<string> failures)
+            : this(function, code, failures, null)
+        {
+        }
+
+        /// <summary>As above, with <paramref name="detail"/> as the message after the function
+        /// name when there are no failure texts.</summary>
+        public TarnoException(string function, int code, IList<string> failures, string detail)
+            : base(Describe(function, code, failures, detail))
+        {
+            Code = code;
+            Function = function;
+            Failures = failures == null ? NoFailures : new ReadOnlyCollection<string>(new List<string>(failures));
+        }
+
+        /// <summary>The result code: -1 exchange failed, -2 reply refused, -3 handle closing,
+        /// or another negative value of the device list.</summary>
+        public int Code { get; }
+
+        /// <summary>The C function that failed, for example "TARNO_Idle".</summary>
+        public string Function { get; }
+
+        /// <summary>The failure texts taken from <c>TARNO_GetError</c> after the call, oldest first.
+        /// The queue is shared by all handles, so under concurrent failures a text may belong to
+        /// another call.</summary>
+        public IReadOnlyList<string> Failures { get; }
+
+        /// <summary>The exception class that matches <paramref name="code"/>.</summary>
+        public static TarnoException FromCode(string function, int code, IList<string> failures)
+        {
+            switch (code)
+            {
+            case NativeMethods.ResultFailed:
+                return new ExchangeException(function, failures);
+            case NativeMethods.ResultRejected:
+                return new RejectedException(function, failures);
+            case NativeMethods.ResultNotQueued:
+                return new ClosedException(function, failures);
+            default:
+                return new TarnoException(function, code, failures);
+            }
+        }
+
+        private static string Describe(string function, int code, IList<string> failures, string detail)
+        {
+            // A reply time-out leaves an empty text.
+            var texts = failures == null ? new string[0] : failures.Where(t => !string.IsNullOrEmpty(t)).ToArray();
+            if (texts.Length > 0)
+                detail = string.Join("; ", texts);
+            else if (detail == null)
+                detail = DescribeCode(code);
+            return function + " failed (" + code + "): " + detail;
+        }
+
+        private static string DescribeCode(int code)
+        {
+            switch (code)
+            {
+            case NativeMethods.ResultFailed:
+                return "no reply within 20 s";
+            case NativeMethods.ResultRejected:
+                return "the reply was refused";
+            case NativeMethods.ResultNotQueued:
+                return "the handle is closing; nothing was sent";
+            default:
+                return "result " + code;
+            }
+        }
+    }
+
+    /// <summary>Result -1: the command could not be written, or no reply came within about 20 s.</summary>
+    public class ExchangeException : TarnoException
+    {
+        /// <summary>Creates the exception with the failure texts of the call.</summary>
+        public ExchangeException(string function, IList<string> failures)
+            : base(function, NativeMethods.ResultFailed, failures)
+        {
+        }
+
+        /// <summary>Creates the exception without failure texts, with this message.</summary>
+        public ExchangeException(string function, string detail)
+            : base(function, NativeMethods.ResultFailed, null, detail)
+        {
+        }
+    }
+
+    /// <summary>Result -2: a reply arrived and was refused (an error reply, or one of the wrong form).</summary>
+    public class RejectedException : TarnoException
+    {
+        /// <summary>Creates the exception with the failure texts of the call.</summary>
+        public RejectedException(string function, IList<string> failures)
+            : base(function, NativeMethods.ResultRejected, failures)
+        {
+        }
+    }
+
+    /// <summary>Result -3: the handle is closing and nothing was sent.</summary>
+    public class ClosedException : TarnoException
+    {
+        /// <summary>Creates the exception with the failure texts of the call.</summary>
+        public ClosedException(string function, IList<string> failures)
+            : base(function, NativeMethods.ResultNotQueued, failures)
+        {
+        }
+    }
+}

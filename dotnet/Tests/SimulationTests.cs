@@ -1,0 +1,56 @@
+namespace Tarno.Tests
+{
+    // The in-process simulated instrument (after Library.Init(true)).
+    internal static class SimulationTests
+    {
+        public static TestGroup Create()
+        {
+            return new TestGroup("simulation")
+                .Add("three simulated instruments are listed", Listed)
+                .Add("identity, configuration and readings", Readings)
+                .Add("data records count up", Data)
+                .Add("unanswered command throws ExchangeException", Unanswered);
+        }
+
+        private static void Listed()
+        {
+            var list = Library.ListInstruments();
+            Check.Equal(3, list.Count, "instruments");
+            foreach (var entry in list)
+            {
+                Check.True(entry.Serial.Length > 0, "empty id");
+                Check.Contains("&", entry.Description, "description of " + entry.Serial);
+            }
+        }
+
+        private static void Readings()
+        {
+            using (var instrument = Instrument.OpenSocket("simulated", 0))
+            {
+                Expect.SimulatedInfo(instrument.Info());
+                Expect.SimulatedConfig(instrument);
+                Expect.SimulatedReadings(instrument);
+            }
+        }
+
+        private static void Data()
+        {
+            using (var instrument = Instrument.OpenSocket("simulated", 0))
+            {
+                Expect.SimulatedData(instrument.FetchData(), 1);
+                Expect.SimulatedData(instrument.FetchData(), 2);
+            }
+        }
+
+        // The simulator does not answer "MEASure:ISDAta?": the library's 20 s time-out.
+        private static void Unanswered()
+        {
+            using (var instrument = Instrument.OpenSocket("simulated", 0))
+            {
+                var e = Check.Throws<ExchangeException>(() => instrument.IsData(), "IsData()");
+                Check.Equal("TARNO_IsData", e.Function, "Function");
+                Check.Equal("TARNO_IsData failed (-1): no reply within 20 s", e.Message, "message");
+            }
+        }
+    }
+}

@@ -1,0 +1,299 @@
+using System;
+using System.Linq;
+using System.Net;
+using System.Net.Sockets;
+using System.Text;
+
+namespace Tarno.Tests
+{
+    // Instruments over TCP: tarno-sim, and fake peers that refuse, keep
+    // silent or hang up.
+    internal static class TcpTests
+    {
+        private const string Refusal = "ERROR: not allowed";
+
+        public static TestGroup Create(SimServer sim)
+        {
+            return new TestGroup("tcp")
+                .Add("identity, configuration and readings from tarno-sim", () => Readings(sim))
+                .Add("data records from tarno-sim", () => Data(sim))
+                .Add("network settings round trip", () => NetworkSettings(sim))
+                .Add("command lines sent for each call", CommandLines)
+                .Add("a refused reply throws RejectedException with the reply", Refused)
+                .Add("a silent instrument throws ExchangeException after the time-out", Silent)
+                .Add("an instrument that hangs up throws ExchangeException", HungUp)
+                .Add("line breaks and null arguments are refused before sending", LineBreaks)
+                .Add("a disposed instrument throws ObjectDisposedException", Disposed)
+                .Add("a forgotten instrument is closed by the finalizer", Forgotten)
+                .Add("opening what is not there throws", OpenFails)
+                .Add("the bare socket client sends and receives", SocketClient);
+        }
+
+        private static void Readings(SimServer sim)
+        {
+            using (var instrument = sim.Open())
+            {
+                Expect.SimulatedInfo(instrument.Info());
+                Expect.SimulatedConfig(instrument);
+                Expect.SimulatedReadings(instrument);
+            }
+        }
+
+        private static void Data(SimServer sim)
+        {
+            using (var instrument = sim.Open())
+            {
+                var first = instrument.FetchData();
+                var second = instrument.FetchData();
+                Expect.SimulatedData(first, 1);
+                Expect.SimulatedData(second, 2);
+                Check.Equal(0L, first.Timestamp, "first Timestamp");
+                Check.InRange(900, 5000, second.Timestamp, "second Timestamp");
+            }
+        }
+
+        private static void NetworkSettings(SimServer sim)
+        {
+            using (var instrument = sim.Open())
+            {
+                instrument.SetIpAddress("10,0,0,5,24");
+                instrument.SetIpGateway("10,0,0,1");
+                instrument.SetIpDns("10,0,0,2");
+                instrument.SetDhcpStatus(1);
+            }
+            using (var later = sim.Open())
+            {
+                Check.Equal("10.0.0.5/24", later.GetIpAddress(), "GetIpAddress()");
+                Check.Equal("10.0.0.1", later.GetIpGateway(), "GetIpGateway()");
+                Check.Equal("10.0.0.2", later.GetIpDns(), "GetIpDns()");
+                Check.Equal(1, later.GetDhcpStatus(), "GetDhcpStatus()");
+            }
+        }
+
+        // Each call and the line it must put on the wire; the parameter
+        // records check field order and the C calling convention end to end.
+        private static readonly Tuple<Action<Instrument>, string>[] Lines = {
+            Case(i => i.Idle(), "MEASure:IDLE"),
+            Case(i => i.TcpOpen(), "MEASure:TCP:OPEN"),
+            Case(i => i.TcpClose(), "MEASure:TCP:CLOSE"),
+            Case(i => i.QtfScan(new QtfScanParams(1.5f, 2, 3, 4, 5, 6, 7, -0.0004f, -9)), "MEASure:QTFScan 1.500,2.000,3.000,4.000,5.000,6.000,7.000,-0.000,-9"),
+            Case(i => i.QtfScan(new QtfScanParams(p9: 3)), "MEASure:QTFScan 0.000,0.000,0.000,0.000,0.000,0.000,0.000,0.000,3"),
+            Case(i => i.OnPeak(new OnPeakParams(1, 2.25f, 3, 4, 5, 6, 7, 8, 9, 10.5f)), "MEASure:ONPEak 1,2.250,3.000,4,5.000,6,7,8,9,10.500"),
+            Case(i => i.PeakSweep(new PeakSweepParams(1, 2, 3, 4, 5, 6, 7, 8, 9, 10)), "MEASure:PEAKsweep 1.000,2.000,3,4,5,6.000,7.000,8.000,9.000,10"),
+            Case(i => i.SweepLaser(new SweepLaserParams(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11)), "MEASure:SWEEPlaser 1.000000,2.000000,3,4.000000,5,6.000000,7,8.000000,9.000000,10.000000,11"),
+            Case(i => i.SwitchPeak(2), "MEASure:SWITchpeak 2"),
+            Case(i => i.AutoRange(1), "SYSTem:AUTOrange 1"),
+            Case(i => i.SetPressure(400.25f), "SENSor:SETPressure 400.250"),
+            Case(i => i.SetFlow(20), "SENSor:SETFlow 20.000000"),
+            Case(i => i.SetIpAddress("10,0,0,5,24"), "SYSTem:NEWIp 10,0,0,5,24"),
+            Case(i => i.SetIpGateway("10,0,0,1"), "SYSTem:NEWGw 10,0,0,1"),
+            Case(i => i.SetIpDns("8,8,8,8"), "SYSTem:NEWDns 8,8,8,8"),
+            Case(i => i.SetDhcpStatus(1), "SYSTem:NEWDhcp 1"),
+            Case(i => i.StartPurge(1, -2, 3), "SENSor:PURGe 1,-2,3"),
+            Case(i => i.StopPurge(), "SENSor:DONTpurge"),
+            Case(i => i.SystemOpen(), "SYSTEM:Open 2"),
+            Case(i => i.Token(77), "SYSTem:TOKEn 77"),
+            Case(i => i.SystemClose(), "SYSTEM:Close"),
+            Case(i => i.StartLaser(1.5f), "SENSor:STARtlaser 1.500"),
+            Case(i => i.StopLaser(), "SENSor:STOPlaser"),
+            Case(i => i.SetPumpSpeed(4000000000u), "SENSor:PUMPspeed 4000000000"),
+            Case(i => i.HeatEnable(1), "SENSor:HEATenable 1"),
+            Case(i => i.Stop(), "MEASure:STOP"),
+            Case(i => i.SkipWarmup(), "SENSor:SKIPwarmup"),
+        };
+
+        private static Tuple<Action<Instrument>, string> Case(Action<Instrument> call, string line)
+        {
+            return Tuple.Create(call, line);
+        }
+
+        private static void CommandLines()
+        {
+            using (var fake = new FakeInstrument(line => "OK"))
+            using (var instrument = Instrument.OpenSocket("127.0.0.1", fake.Port))
+            {
+                foreach (var c in Lines)
+                    c.Item1(instrument);
+                var sent = fake.Lines;
+                Check.Equal(Lines.Length, sent.Length, "lines sent");
+                for (int i = 0; i < sent.Length; ++i)
+                    Check.Equal(Lines[i].Item2, sent[i], "line " + i);
+            }
+        }
+
+        // Calls whose reply is checked, by name.
+        private static readonly Tuple<string, Action<Instrument>>[] Queries = {
+            Tuple.Create<string, Action<Instrument>>("TARNO_Idle", i => i.Idle()),
+            Tuple.Create<string, Action<Instrument>>("TARNO_FetchData", i => i.FetchData()),
+            Tuple.Create<string, Action<Instrument>>("TARNO_Info", i => i.Info()),
+            Tuple.Create<string, Action<Instrument>>("TARNO_Periphery", i => i.Periphery()),
+            Tuple.Create<string, Action<Instrument>>("TARNO_QFIT", i => i.Qfit()),
+            Tuple.Create<string, Action<Instrument>>("TARNO_WarmUp", i => i.WarmUp()),
+            Tuple.Create<string, Action<Instrument>>("TARNO_IsCompleted", i => i.IsCompleted()),
+            Tuple.Create<string, Action<Instrument>>("TARNO_GetConfig", i => i.GetConfig("laserlimit")),
+            Tuple.Create<string, Action<Instrument>>("TARNO_GetIPAddress", i => i.GetIpAddress()),
+            Tuple.Create<string, Action<Instrument>>("TARNO_TEC_Tube", i => i.TecTube()),
+            Tuple.Create<string, Action<Instrument>>("TARNO_TrackPeak", i => i.TrackPeak(1)),
+        };
+
+        private static void Refused()
+        {
+            using (var fake = new FakeInstrument(line => Refusal))
+            using (var instrument = Instrument.OpenSocket("127.0.0.1", fake.Port))
+            {
+                foreach (var q in Queries)
+                {
+                    var e = Check.Throws<RejectedException>(() => q.Item2(instrument), q.Item1);
+                    Check.Equal(-2, e.Code, q.Item1 + " Code");
+                    Check.Equal(q.Item1, e.Function, q.Item1 + " Function");
+                    Check.Equal(1, e.Failures.Count, q.Item1 + " failure texts");
+                    Check.Contains("command execute failed. Received message is: " + Refusal, e.Failures[0],
+                                   q.Item1 + " failure text");
+                    Check.Contains(e.Failures[0], e.Message, q.Item1 + " message");
+                }
+                Check.Equal(Refusal, instrument.Status(), "Status() accepts any reply");
+            }
+        }
+
+        // A peer that never answers: the library's reply time-out, with an empty failure text.
+        private static void Silent()
+        {
+            using (var fake = new FakeInstrument(line => null))
+            using (var instrument = Instrument.OpenSocket("127.0.0.1", fake.Port))
+            {
+                var e = Check.Throws<ExchangeException>(() => instrument.Idle(), "Idle() unanswered");
+                Check.Equal(-1, e.Code, "Code");
+                Check.True(e.Failures.All(t => t.Length == 0), "failure texts: " + string.Join("|", e.Failures));
+                Check.Equal("TARNO_Idle failed (-1): no reply within 20 s", e.Message, "message");
+                Check.Throws<ArgumentOutOfRangeException>(() => instrument.SetTcpTimeout(-1), "negative time-out");
+                instrument.SetTcpTimeout(5000);
+                instrument.SetTcpTimeout(0);
+            }
+        }
+
+        private static void HungUp()
+        {
+            using (var fake = new FakeInstrument(line => FakeInstrument.Hangup))
+            using (var instrument = Instrument.OpenSocket("127.0.0.1", fake.Port))
+            {
+                var e = Check.Throws<ExchangeException>(() => instrument.Info(), "Info() after hang-up");
+                Check.Contains("Communication error", string.Join("|", e.Failures), "failure texts");
+            }
+        }
+
+        private static void LineBreaks()
+        {
+            var calls = new Action<Instrument>[] {
+                i => i.GetConfig("laserlimit\r\nMEASure:STOP"), i => i.GetConfig("a\n"), i => i.SetIpAddress("10,0,0,5\r"),
+                i => i.SetIpGateway("\n10,0,0,1"), i => i.SetIpDns("8,8\r8,8"), i => i.GetConfig("cut\0short"),
+            };
+            using (var fake = new FakeInstrument(line => "OK"))
+            using (var instrument = Instrument.OpenSocket("127.0.0.1", fake.Port))
+            {
+                for (int i = 0; i < calls.Length; ++i)
+                    Check.Throws<ArgumentException>(() => calls[i](instrument), "bad text " + i);
+                Check.Throws<ArgumentNullException>(() => instrument.GetConfig(null), "null key");
+                Check.Throws<ArgumentNullException>(() => instrument.QtfScan(null), "null QtfScanParams");
+                Check.Throws<ArgumentNullException>(() => instrument.OnPeak(null), "null OnPeakParams");
+                Check.Throws<ArgumentNullException>(() => instrument.PeakSweep(null), "null PeakSweepParams");
+                Check.Throws<ArgumentNullException>(() => instrument.SweepLaser(null), "null SweepLaserParams");
+                instrument.Idle();
+                Check.Equal("MEASure:IDLE", string.Join("|", fake.Lines), "lines sent");
+            }
+        }
+
+        private static void Disposed()
+        {
+            using (var fake = new FakeInstrument(line => "OK"))
+            {
+                var instrument = Instrument.OpenSocket("127.0.0.1", fake.Port);
+                instrument.Idle();
+                Check.True(!instrument.IsDisposed, "open instrument reports disposed");
+                instrument.Dispose();
+                Check.True(instrument.IsDisposed, "IsDisposed after Dispose()");
+                Check.True(fake.WaitForEnd(TimeSpan.FromSeconds(10)), "connection closed by Dispose()");
+                foreach (var c in Lines)
+                    Check.Throws<ObjectDisposedException>(() => c.Item1(instrument), "after Dispose(): " + c.Item2);
+                foreach (var q in Queries)
+                    Check.Throws<ObjectDisposedException>(() => q.Item2(instrument), "after Dispose(): " + q.Item1);
+                instrument.Dispose();
+                instrument = null;
+                GC.Collect();  // the finalizer must not close the handle a second time
+                GC.WaitForPendingFinalizers();
+                Check.Equal(1, fake.Lines.Length, "lines sent");
+            }
+        }
+
+        // On a thread of its own, so that no stack still refers to the instrument.
+        private static void OpenAndForget(int port)
+        {
+            var thread = new System.Threading.Thread(() => Instrument.OpenSocket("127.0.0.1", port).Idle());
+            thread.Start();
+            thread.Join();
+        }
+
+        private static void Forgotten()
+        {
+            using (var fake = new FakeInstrument(line => "OK"))
+            {
+                OpenAndForget(fake.Port);
+                GC.Collect();
+                GC.WaitForPendingFinalizers();
+                Check.True(fake.WaitForEnd(TimeSpan.FromSeconds(10)), "connection closed by the finalizer");
+                Check.Equal("MEASure:IDLE", string.Join("|", fake.Lines), "lines sent");
+            }
+        }
+
+        private static void OpenFails()
+        {
+            var listener = new TcpListener(IPAddress.Loopback, 0);
+            listener.Start();
+            int port = ((IPEndPoint)listener.LocalEndpoint).Port;
+            listener.Stop();
+            var e = Check.Throws<ExchangeException>(() => Instrument.OpenSocket("127.0.0.1", port), "OpenSocket()");
+            Check.Contains("127.0.0.1:" + port, e.Message, "message");
+            Check.Throws<ArgumentNullException>(() => Instrument.OpenSocket(null), "null host");
+            var serial = Check.Throws<ExchangeException>(() => Instrument.OpenSerial("/dev/tarno-none"), "OpenSerial()");
+            Check.Contains("/dev/tarno-none", serial.Message, "OpenSerial() message");
+            Check.Throws<ArgumentException>(() => Instrument.OpenSerial("TS0001\r\n"), "serial number with CR LF");
+            foreach (int bad in new[] { -1, 65536, int.MinValue })
+            {
+                Check.Throws<ArgumentOutOfRangeException>(() => Instrument.OpenSocket("127.0.0.1", bad), "port " + bad);
+                Check.Throws<ArgumentOutOfRangeException>(() => Tarno.SocketClient.Connect("127.0.0.1", bad),
+                                                          "SocketClient port " + bad);
+            }
+        }
+
+        private static void SocketClient()
+        {
+            using (var fake = new FakeInstrument(line => line == "bye" ? FakeInstrument.Hangup : "got " + line))
+            {
+                var client = Tarno.SocketClient.Connect("127.0.0.1", fake.Port);
+                byte[] ping = Encoding.ASCII.GetBytes("..ping\r\nbye\r\n");
+                client.Send(ping, 2, 6);
+                var buffer = new byte[64];
+                var reply = new StringBuilder();
+                while (!reply.ToString().EndsWith("\r\n"))
+                {
+                    int count = client.Receive(buffer, 3, 10);
+                    Check.True(count > 0 && count <= 10, "Receive() gave " + count);
+                    reply.Append(Encoding.ASCII.GetString(buffer, 3, count));
+                }
+                Check.Equal("got ping\r\n", reply.ToString(), "reply");
+                client.Send(ping, 8, 5);
+                Check.Equal(0, client.Receive(buffer, 0, buffer.Length), "Receive() after the peer closed");
+                Check.Throws<ArgumentOutOfRangeException>(() => client.Send(ping, 10, 5), "range beyond the array");
+                Check.Throws<ArgumentNullException>(() => client.Receive(null, 0, 1), "null buffer");
+                client.Dispose();
+                client.Dispose();
+                Check.Throws<ObjectDisposedException>(() => client.Send(ping, 0, 1), "Send() after Dispose()");
+                Check.Equal("ping|bye", string.Join("|", fake.Lines), "lines received");
+            }
+            var listener = new TcpListener(IPAddress.Loopback, 0);
+            listener.Start();
+            int port = ((IPEndPoint)listener.LocalEndpoint).Port;
+            listener.Stop();
+            Check.Throws<ExchangeException>(() => Tarno.SocketClient.Connect("127.0.0.1", port), "Connect() refused");
+        }
+    }
+}
