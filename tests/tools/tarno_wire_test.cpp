@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -40,9 +42,11 @@ ProcessResult throughShell(const std::string& shell, const std::vector<std::stri
 // A tool running in the background with its standard error kept in a file.
 struct BackgroundTool {
     explicit BackgroundTool(const std::vector<std::string>& arguments)
-        : errorFile(::testing::TempDir() + "tarno_err_" + std::to_string(++counter) + ".txt"),
+        : errorFile(::testing::TempDir() + "tarno_err_" + std::to_string(getpid()) + "_" +
+                    std::to_string(++counter) + ".txt"),
           process("/bin/bash", joined({"-c", "exec \"$@\" 2>\"$0\"", errorFile, TARNO_CLI_PATH}, arguments)) {
     }
+    ~BackgroundTool() { std::remove(errorFile.c_str()); }
     std::string errors() const {
         std::ifstream in(errorFile);
         return std::string(std::istreambuf_iterator<char>(in), {});
