@@ -43,11 +43,9 @@ def scripted(master, stop):
                 os.write(master, b"OK\r\n")
 
 
-def bridged(master, sim, stop):
-    server = subprocess.Popen([sim, "--port", "0"], stdout=subprocess.PIPE, text=True)
+def bridged(master, address, stop):
+    host, port = address.rsplit(":", 1)
     try:
-        address = server.stdout.readline().split()[-1]
-        host, port = address.rsplit(":", 1)
         connection = socket.create_connection((host, int(port)))
         selector = selectors.DefaultSelector()
         selector.register(master, selectors.EVENT_READ)
@@ -66,9 +64,6 @@ def bridged(master, sim, stop):
                     connection.sendall(data)
     except OSError:
         return
-    finally:
-        server.kill()
-        server.wait()
 
 
 def main(argv):
@@ -84,8 +79,13 @@ def main(argv):
     os.symlink(os.ttyname(slave), link)
 
     stop = threading.Event()
+    server = None
     if sim:
-        player = threading.Thread(target=bridged, args=(master, sim, stop), daemon=True)
+        # The server is ended here, not by the player thread: a server left
+        # running would hold the caller's output open.
+        server = subprocess.Popen([sim, "--port", "0"], stdout=subprocess.PIPE, text=True)
+        address = server.stdout.readline().split()[-1]
+        player = threading.Thread(target=bridged, args=(master, address, stop), daemon=True)
     else:
         player = threading.Thread(target=scripted, args=(master, stop), daemon=True)
     player.start()
@@ -95,6 +95,9 @@ def main(argv):
         result = subprocess.run(argv)
     finally:
         stop.set()
+        if server:
+            server.kill()
+            server.wait()
         os.remove(link)
         os.close(slave)
     return result.returncode
