@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "support/error_texts.h"
 #include "tarno.h"
@@ -95,6 +97,26 @@ TEST(ComPort, AWaitForInputEndsWhenBytesArrive) {
     EXPECT_LT(Clock::now() - start, 5s);
     EXPECT_EQ(port_read(port, line, sizeof line), 1);
     EXPECT_EQ(port_close(port), 0);
+}
+
+TEST(ComPort, ClosingThePortEndsAWaitInProgress) {
+    const int32_t port = port_open("COM5", 115200, 1);
+    ASSERT_GE(port, 0);
+    char spare[8];
+    ASSERT_EQ(port_read(port, spare, sizeof spare), 0);
+    std::promise<void> waiting;
+    Clock::duration waited{};
+    std::thread waiter([&] {
+        waiting.set_value();
+        const Clock::time_point start = Clock::now();
+        port_wait_input(port, 20s);
+        waited = Clock::now() - start;
+    });
+    waiting.get_future().wait();
+    std::this_thread::sleep_for(200ms);  // let the wait begin
+    EXPECT_EQ(port_close(port), 0);
+    waiter.join();
+    EXPECT_LT(waited, 10s);
 }
 
 TEST(ComPort, WhenTheOtherEndHangsUpReadsAndWritesFail) {

@@ -107,7 +107,7 @@ public:
         Use use(*this);
         if (!use) return -1;
         std::lock_guard<std::mutex> lock(readMutex_);
-        collectPeek(0);
+        collectPeek();
         const int32_t held = hasPeeked_ ? 1 : 0;
         if (failed_) return held > 0 ? held : -1;
         // While the one-byte read is queued it takes the next byte; bytes
@@ -124,7 +124,7 @@ public:
         if (!use) return -1;
         if (capacity <= 0) return 0;
         std::lock_guard<std::mutex> lock(readMutex_);
-        collectPeek(0);
+        collectPeek();
         int32_t count = 0;
         if (hasPeeked_) {
             buffer[count++] = peeked_;
@@ -178,7 +178,7 @@ public:
         if (!use) return;
         {
             std::lock_guard<std::mutex> lock(readMutex_);
-            collectPeek(0);
+            collectPeek();
             if (hasPeeked_ || failed_) return;
             if (!peekPending_) {
                 DWORD errors = 0;
@@ -258,7 +258,7 @@ private:
     }
 
     // Under readMutex_: takes the one-byte read's result once it is done.
-    void collectPeek(DWORD) {
+    void collectPeek() {
         if (!peekPending_) return;
         DWORD got = 0;
         if (::GetOverlappedResult(port_, &peekRequest_.overlapped, &got, FALSE)) {
