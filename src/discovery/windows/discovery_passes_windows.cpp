@@ -69,8 +69,12 @@ using HidStringReader = BOOLEAN(NTAPI*)(HANDLE, PVOID, ULONG);
 std::string hidString(HANDLE device, HidStringReader read) {
     wchar_t text[kHidStringBuffer / sizeof(wchar_t) + 1] = {};
     if (!read(device, text, kHidStringBuffer)) return {};
-    return descriptor_text(ansiText(text, kHidStringBuffer / sizeof(wchar_t)), kHidStringBytes,
-                           kHidStringBytes);
+    // Measured in bytes of the ANSI code page, not as UTF-8.
+    std::string narrow = ansiText(text, kHidStringBuffer / sizeof(wchar_t)).substr(0, kHidStringBytes);
+    for (char& c : narrow) {
+        if (c == ',' || c == '&') c = ' ';
+    }
+    return narrow;
 }
 
 // The 4 characters after marker in the lower-cased path, or empty.
