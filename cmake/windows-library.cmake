@@ -3,7 +3,7 @@
 # dlltool from the .def, and runtimes linked in statically so that the DLL
 # needs nothing beyond Windows' own DLLs.
 
-set(TARNO_WINDOWS_LIBRARIES ws2_32)
+set(TARNO_WINDOWS_LIBRARIES ws2_32 setupapi hid)
 target_link_libraries(tarno PRIVATE ${TARNO_WINDOWS_LIBRARIES})
 target_link_libraries(tarno_static PUBLIC ${TARNO_WINDOWS_LIBRARIES})
 target_compile_definitions(tarno_static INTERFACE TARNO_STATIC_LIBRARY)

@@ -120,10 +120,14 @@ TARNO_API int32_t TARNO_CALL TARNO_Init(int32_t simulate);
 TARNO_API int32_t TARNO_CALL TARNO_Release(void);
 
 /* Opens the instrument with this serial number, or this port name (on Linux
- * its device node path, for example /dev/ttyUSB0), over its serial line at
- * 115200 baud, 8N1, with no hardware or software flow control (whatever an
- * earlier program left on the line). Null when no such instrument is attached or its port
- * cannot be opened (held by another handle or program). No failure text. */
+ * its device node path, for example /dev/ttyUSB0; on Windows COM3 or
+ * \\.\COM12), over its serial line at 115200 baud, 8N1, with no hardware or
+ * software flow control (whatever an earlier program left on the line). A
+ * port that the device list does not show (a virtual COM port, an adapter
+ * without a USB parent, a pseudo-terminal such as /dev/pts/3) is still opened
+ * by its port name, given in that form, while it exists. Null when no such
+ * instrument is attached or its port cannot be opened (held by another handle
+ * or program). No failure text. */
 TARNO_API TARNO_HANDLE TARNO_CALL TARNO_open_sn(const char* serialNumber);
 
 /* Opens the instrument at host (name or numeric address) and TCP port, and

@@ -16,6 +16,16 @@ bool holds(const Range& entries, const device_entry& wanted) {
                        [&](const device_entry& entry) { return same_device(wanted, entry); });
 }
 
+// A port opened by its name stays until discovery lists a device on that
+// port, and then only while it is open.
+bool keeps_name(const std::vector<device_entry>& scanList, const device_entry& entry) {
+    if (!entry.opened_by_name) return false;
+    if (entry.is_open) return true;
+    return std::none_of(scanList.begin(), scanList.end(), [&](const device_entry& scanned) {
+        return same(scanned.port_name, entry.port_name);
+    });
+}
+
 }  // namespace
 
 bool same_device(const device_entry& a, const device_entry& b) {
@@ -52,7 +62,7 @@ void merge_scan_list(const std::vector<device_entry>& scanList, std::vector<devi
         table.push_back(std::move(entry));
     }
     for (auto entry = table.begin(); entry != table.end();) {
-        if (holds(scanList, *entry)) {
+        if (holds(scanList, *entry) || keeps_name(scanList, *entry)) {
             ++entry;
             continue;
         }

@@ -16,7 +16,9 @@ namespace tarno {
 bool same_device(const device_entry& a, const device_entry& b);
 
 // Appends the scanned devices the table does not hold (closed, with a new
-// port number each) and erases the table's entries no longer scanned. A known
+// port number each) and erases the table's entries no longer scanned, except
+// those opened by their name: such an entry stays while it is open, and while
+// it is closed until a scanned device has its port name. A known
 // device keeps its entry and port number; when that entry is closed it takes
 // the port name scanned now. The ports of erased open entries are moved into
 // released for closing.

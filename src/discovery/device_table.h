@@ -40,6 +40,9 @@ struct device_entry {
     // that a port can be tied to it directly; empty when unknown. Used only
     // within a rescan, and no part of a device's identity.
     std::string location;
+    // Added when a port was opened by its name without discovery listing it
+    // (a virtual port, a pseudo-terminal): rescans keep the entry.
+    bool opened_by_name = false;
 };
 
 // Copies text into a fixed field, cut to leave room for the terminating zero.

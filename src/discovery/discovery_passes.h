@@ -33,6 +33,12 @@ void hid_pass(std::vector<device_entry>& scanList);
 // replug: the port must be present and, for an entry with a serial number,
 // sit on a USB device with that serial number and product. Where a port name
 // stays with its device (Windows COM ports), always true.
+// An entry opened by its name still belongs to its port while the port exists.
 bool port_still_belongs_to(const device_entry& entry);
+
+// Whether text is in the platform's port form (COMn or \\.\COMn on
+// Windows, a /dev/tty* or /dev/pts/* path on Linux) and names a serial port
+// that exists; portName gets the name the table stores it under.
+bool serial_port_by_name(const std::string& text, std::string& portName);
 
 }  // namespace tarno

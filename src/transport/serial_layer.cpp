@@ -78,6 +78,31 @@ int32_t openEntry(const device_entry& found, uint32_t baudRate) {
     return -1;
 }
 
+// The entry of a port that discovery does not list, found by its name or
+// added bare: false when text names no existing serial port.
+bool namedEntry(const char* text, device_entry& found) {
+    std::string portName;
+    if (!serial_port_by_name(text, portName)) return false;
+    std::lock_guard<std::mutex> lock(device_table_lock());
+    std::vector<device_entry>& table = device_table();
+    const auto known = std::find_if(table.begin(), table.end(), [&](const device_entry& entry) {
+        return entry.kind == DEVICE_COM && portName == entry.port_name;
+    });
+    if (known == table.end()) {
+        device_entry added;
+        added.kind = DEVICE_COM;
+        setField(added.port_name, portName);
+        added.port_number = next_port_number()++;
+        added.opened_by_name = true;
+        table.push_back(std::move(added));
+        found = table.back();
+    } else {
+        found = *known;
+    }
+    found.os_handle.reset();
+    return true;
+}
+
 }  // namespace
 
 serial_line_settings& port_settings() {
@@ -124,7 +149,9 @@ int32_t port_open(const char* text, uint32_t baudRate, int32_t) {
         if (portNumber >= 0 || port_still_belongs_to(found)) return portNumber;
     }
     device_rescan();
-    if (!lookUp(text, found)) return -2;
+    // A port that discovery does not list still opens by its name.
+    const bool listed = lookUp(text, found) && (!found.opened_by_name || port_still_belongs_to(found));
+    if (!listed && !namedEntry(text, found)) return -2;
     if (found.is_open) return -1;
     return openEntry(found, baudRate);
 }

@@ -32,6 +32,8 @@ bool configure_port(SerialPort& port, const serial_line_settings& settings);
 // The port number (0 or more); -2 no serial port matches text, even after a
 // rescan; -1 the port cannot be opened or configured. A matching entry whose
 // port no longer belongs to it, or has gone, also gets one rescan first.
+// Text in the platform's port form that still matches nothing after the
+// rescan, and names an existing serial port, gets a bare entry and opens.
 int32_t port_open(const char* text, uint32_t baudRate, int32_t unused);
 // Bytes read (1 or more); 0 nothing waiting; -1 unknown port; -3 not open;
 // -4 the read failed (the port has gone).

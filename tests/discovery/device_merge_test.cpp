@@ -114,5 +114,36 @@ TEST_F(MergeTest, AnErasedOpenEntryHandsItsPortOverForClosing) {
     EXPECT_EQ(ports(), (std::vector<std::string>{"/dev/b#1"}));
 }
 
+TEST_F(MergeTest, APortOpenedByNameStaysUntilAListedDeviceTakesItsNameWhileClosed) {
+    device_entry named = entry(DEVICE_COM, "", "", "COM5");
+    named.opened_by_name = true;
+    named.port_number = next++;
+    table.push_back(named);
+    struct Step {
+        std::vector<device_entry> scan;
+        int32_t isOpen;
+        std::vector<std::string> after;
+        const char* why;
+    };
+    const Step steps[] = {
+        {{}, 0, {"COM5#0"}, "nothing listed: kept"},
+        {{entry(DEVICE_COM, "P", "SA", "COM3")}, 0, {"COM5#0", "COM3#1"}, "another port listed: kept"},
+        {{entry(DEVICE_COM, "P", "SB", "COM5")},
+         1,
+         {"COM5#0", "COM5#2"},
+         "listed on its name while open: kept"},
+        {{}, 1, {"COM5#0"}, "open, nothing listed: kept"},
+        {{entry(DEVICE_COM, "P", "SB", "COM5")}, 0, {"COM5#3"}, "listed on its name while closed: replaced"},
+    };
+    for (const Step& step : steps) {
+        for (device_entry& e : table) {
+            if (e.opened_by_name) e.is_open = step.isOpen;
+        }
+        merge(step.scan);
+        EXPECT_EQ(ports(), step.after) << step.why;
+    }
+    EXPECT_TRUE(released.empty());
+}
+
 }  // namespace
 }  // namespace tarno

@@ -72,3 +72,27 @@ add_executable(test_windows ${TARNO_WINDOWS_TESTS}/c_locale_windows_test.cpp)
 target_link_libraries(test_windows PRIVATE tarno_test_support GTest::gtest_main)
 target_compile_options(test_windows PRIVATE ${TARNO_WARNINGS})
 gtest_discover_tests(test_windows DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+
+# A COM port under Wine: COM5 of the prefix mapped onto a pseudo-terminal with
+# a scripted instrument (or tarno-sim) on its other end.
+if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine")
+  find_package(Python3 COMPONENTS Interpreter REQUIRED)
+  set(TARNO_COM_PORT_RUNNER ${Python3_EXECUTABLE} ${TARNO_WINDOWS_TESTS}/run_with_com_port.py)
+  add_executable(test_com_port ${TARNO_WINDOWS_TESTS}/com_port_test.cpp)
+  target_link_libraries(test_com_port PRIVATE tarno_test_support GTest::gtest_main)
+  target_compile_options(test_com_port PRIVATE ${TARNO_WARNINGS})
+  # One process for all cases: they share the one port and its instrument.
+  add_test(NAME com_port_under_wine COMMAND ${TARNO_COM_PORT_RUNNER} ${CMAKE_CROSSCOMPILING_EMULATOR}
+                                            $<TARGET_FILE:test_com_port>)
+  if(TARGET tarno_cli AND TARNO_HOST_SIM)
+    add_test(NAME tarno_exe_serial_info_under_wine
+      COMMAND ${TARNO_COM_PORT_RUNNER} --sim ${TARNO_HOST_SIM} ${CMAKE_CROSSCOMPILING_EMULATOR}
+              $<TARGET_FILE:tarno_cli> --serial COM5 info)
+    set_tests_properties(tarno_exe_serial_info_under_wine PROPERTIES PASS_REGULAR_EXPRESSION "serial_number")
+  endif()
+  # Both map COM5 of the one prefix.
+  set_tests_properties(com_port_under_wine PROPERTIES RESOURCE_LOCK wine_com5 TIMEOUT 120)
+  if(TEST tarno_exe_serial_info_under_wine)
+    set_tests_properties(tarno_exe_serial_info_under_wine PROPERTIES RESOURCE_LOCK wine_com5 TIMEOUT 120)
+  endif()
+endif()

@@ -11,6 +11,8 @@
 namespace tarno {
 
 bool port_still_belongs_to(const device_entry& entry) {
+    std::string named;
+    if (entry.opened_by_name) return serial_port_by_name(entry.port_name, named);
     const std::string devices = device_directory() + "/";
     const std::string portName = entry.port_name;
     if (portName.size() <= devices.size() || portName.compare(0, devices.size(), devices) != 0) return false;
