@@ -1,6 +1,7 @@
 // Ports that discovery does not list, opened by their device node path.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -59,7 +60,11 @@ TEST(OpenByName, APseudoTerminalThatHasGoneNoLongerOpens) {
     ASSERT_NE(handle, nullptr);
     TARNO_close_handle(handle);
     pty.reset();
-    EXPECT_EQ(TARNO_open_sn(path.c_str()), nullptr);
+    // Tests running beside this one may be given the same number at once.
+    if (access(path.c_str(), F_OK) == 0) GTEST_SKIP() << path << " was taken again by another process";
+    TARNO_HANDLE reopened = TARNO_open_sn(path.c_str());
+    EXPECT_EQ(reopened, nullptr);
+    if (reopened != nullptr) TARNO_close_handle(reopened);
 }
 
 TEST(OpenByName, TextsOutsideThePortFormOrNamingNoTerminalAreRefused) {
