@@ -64,16 +64,14 @@ endif()
 set(tarno_sim_path ${TARNO_HOST_SIM})
 set(tarno_sim_exe_path $<TARGET_FILE:tarno_sim>)
 
-if(TARGET tarno_sim)
-  add_test(NAME tarno_sim_exe_imports_only_windows
-    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DFILE=$<TARGET_FILE:tarno_sim>
-            "-DALLOWED_IMPORTS=${TARNO_DLL_IMPORTS}" -P ${TARNO_WINDOWS_TESTS}/check_dll_tables.cmake)
-endif()
 if(TARGET tarno_cli AND TARNO_HOST_SIM)
   tarno_add_sim_test(tarno_exe_reads_info_from_tarno_sim ${TARNO_HOST_SIM} "serial_number +TS0001"
                      $<TARGET_FILE:tarno_cli> --host @HOST@ --port @PORT@ info)
 endif()
 if(TARGET tarno_sim)
+  add_test(NAME tarno_sim_exe_imports_only_windows
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DFILE=$<TARGET_FILE:tarno_sim>
+            "-DALLOWED_IMPORTS=${TARNO_DLL_IMPORTS}" -P ${TARNO_WINDOWS_TESTS}/check_dll_tables.cmake)
   tarno_add_sim_test(load_library_consumer_round_trip_to_tarno_sim_exe $<TARGET_FILE:tarno_sim>
                      "round trip done" $<TARGET_FILE:load_library_consumer>)
 endif()
