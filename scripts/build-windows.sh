@@ -2,13 +2,14 @@
 # Cross-builds the library for 64-bit and 32-bit Windows with MinGW-w64 and
 # leaves dist/windows/x64/ and dist/windows/x86/, each with
 # TARNO.CommandLibrary.dll, its import libraries (.dll.a for MinGW, .lib for
-# MSVC), the .def, tarno.h and tarno.exe.
+# MSVC), the .def, tarno.h, tarno.exe and tarno-sim.exe.
 #
 #   bash scripts/build-windows.sh          # build and fill dist/windows/
 #   bash scripts/build-windows.sh --test   # also run each build's tests under Wine
 #
-# The tests that talk to tarno-sim use the Linux server: TARNO_HOST_SIM names
-# it, else it is built in build/windows-host. JOBS sets the build's jobs.
+# The tests that talk to tarno-sim use both the build's tarno-sim.exe and the
+# Linux server: TARNO_HOST_SIM names it, else it is built in
+# build/windows-host. JOBS sets the build's jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -60,9 +61,9 @@ build() {
   rm -rf "$out"
   mkdir -p "$out"
   cp "$dir/bin/TARNO.CommandLibrary.dll" "$dir/TARNO.CommandLibrary.dll.a" "$dir/TARNO.CommandLibrary.lib" \
-    src/api/windows/TARNO.CommandLibrary.def include/tarno.h "$dir/bin/tarno.exe" "$out/"
+    src/api/windows/TARNO.CommandLibrary.def include/tarno.h "$dir/bin/tarno.exe" "$dir/bin/tarno-sim.exe" "$out/"
   # Debug information stays in the build folder.
-  "$triple-w64-mingw32-strip" --strip-debug "$out/TARNO.CommandLibrary.dll" "$out/tarno.exe"
+  "$triple-w64-mingw32-strip" --strip-debug "$out/TARNO.CommandLibrary.dll" "$out/tarno.exe" "$out/tarno-sim.exe"
 
   if [ "$run_tests" = 1 ]; then
     (cd "$dir" && ctest -j "$((jobs * 2))" --output-on-failure --timeout 300)

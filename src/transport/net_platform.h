@@ -5,7 +5,6 @@
 // (winsock_errors.h). Sockets are blocking.
 
 #include <cstdint>
-#include <memory>
 
 namespace tarno::net {
 
@@ -48,32 +47,10 @@ void shutdownSending(Socket socket);
 void shutdownBoth(Socket socket);
 void closeSocket(Socket socket);
 
-enum class Readiness { Readable, TimedOut, Woken, Failed };
+enum class Readiness { Readable, TimedOut, Failed };
 struct WaitResult {
     Readiness readiness;
     int32_t error = 0;  // the negated Winsock error when Failed
-};
-
-// Waits for a socket to become readable; another thread can cut the wait
-// short with wake().
-class ReadWaiter {
-public:
-    ReadWaiter();
-    ~ReadWaiter();
-    ReadWaiter(const ReadWaiter&) = delete;
-    ReadWaiter& operator=(const ReadWaiter&) = delete;
-
-    // False when the system could not provide the wake-up channel.
-    bool valid() const;
-    // Returns Readable when socket has data, end of stream or an error to
-    // receive; TimedOut after the time-out (milliseconds, 0 = none); Woken
-    // when wake() was called since the last Woken.
-    WaitResult wait(Socket socket, int32_t timeoutMilliseconds);
-    void wake();
-
-private:
-    struct Channel;
-    std::unique_ptr<Channel> channel_;
 };
 
 }  // namespace tarno::net

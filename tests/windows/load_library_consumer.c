@@ -1,8 +1,10 @@
 /* Uses the DLL as C#, LabVIEW and Python's ctypes do: LoadLibrary, then
  * GetProcAddress for each entry point, called through C-convention pointers.
- * Runs a short simulated measurement and exits 0 only when every step gave
- * what the header promises. */
+ * Runs a short simulated measurement, or with HOST PORT a round trip to
+ * tarno-sim over TCP, and exits 0 only when every step gave what the header
+ * promises. */
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <windows.h>
 
@@ -11,6 +13,7 @@
 typedef int32_t(TARNO_CALL* InitFunction)(int32_t);
 typedef int32_t(TARNO_CALL* ReleaseFunction)(void);
 typedef TARNO_HANDLE(TARNO_CALL* OpenSnFunction)(const char*);
+typedef TARNO_HANDLE(TARNO_CALL* OpenSocketFunction)(const char*, int32_t);
 typedef void(TARNO_CALL* CloseFunction)(TARNO_HANDLE);
 typedef int32_t(TARNO_CALL* HandleFunction)(TARNO_HANDLE);
 typedef int32_t(TARNO_CALL* InfoFunction)(TARNO_HANDLE, InfoRecord*);
@@ -34,7 +37,11 @@ static FARPROC entry(HMODULE library, const char* name) {
     return address;
 }
 
-int main(void) {
+int main(int argc, char** argv) {
+    if (argc != 1 && argc != 3) {
+        fprintf(stderr, "usage: load_library_consumer [HOST PORT]\n");
+        return 2;
+    }
     HMODULE library = LoadLibraryA("TARNO.CommandLibrary.dll");
     if (library == NULL) {
         printf("FAILED: LoadLibrary (error %lu)\n", (unsigned long)GetLastError());
@@ -43,6 +50,7 @@ int main(void) {
     InitFunction init = (InitFunction)(void*)entry(library, "TARNO_Init");
     ReleaseFunction release = (ReleaseFunction)(void*)entry(library, "TARNO_Release");
     OpenSnFunction openSn = (OpenSnFunction)(void*)entry(library, "TARNO_open_sn");
+    OpenSocketFunction openSocket = (OpenSocketFunction)(void*)entry(library, "TARNO_open_socket");
     CloseFunction closeHandle = (CloseFunction)(void*)entry(library, "TARNO_close_handle");
     HandleFunction skipWarmup = (HandleFunction)(void*)entry(library, "TARNO_SkipWarmup");
     HandleFunction idle = (HandleFunction)(void*)entry(library, "TARNO_Idle");
@@ -52,6 +60,26 @@ int main(void) {
     GetErrorFunction getError = (GetErrorFunction)(void*)entry(library, "TARNO_GetError");
     expect(GetProcAddress(library, "_TARNO_Init") == NULL, "no decorated name is exported");
     if (failures != 0) return 1;
+
+    if (argc == 3) {
+        expect(init(0) == 0, "TARNO_Init(0) returns 0");
+        TARNO_HANDLE handle = openSocket(argv[1], (int32_t)atoi(argv[2]));
+        expect(handle != NULL, "TARNO_open_socket connects to tarno-sim");
+        if (handle != NULL) {
+            InfoRecord identity;
+            memset(&identity, 0, sizeof identity);
+            expect(info(handle, &identity) == RESULT_OK, "TARNO_Info succeeds");
+            expect(strcmp(identity.serial_number, "TS0001") == 0, "tarno-sim gives its serial number");
+            expect(idle(handle) == RESULT_OK, "TARNO_Idle succeeds");
+            char text[256];
+            expect(getError(handle, text, sizeof text) == -1, "no failure text was left");
+            closeHandle(handle);
+        }
+        expect(release() == 0, "TARNO_Release returns 0");
+        FreeLibrary(library);
+        printf("%s\n", failures == 0 ? "round trip done" : "round trip FAILED");
+        return failures == 0 ? 0 : 1;
+    }
 
     expect(init(1) == 0, "TARNO_Init(1) returns 0");
     char devices[256];

@@ -16,6 +16,11 @@ if(TARGET tarno_cli)
             -P ${TARNO_WINDOWS_TESTS}/check_dll_tables.cmake)
   add_test(NAME tarno_exe_runs_a_simulated_info COMMAND tarno_cli --simulate info)
   set_tests_properties(tarno_exe_runs_a_simulated_info PROPERTIES PASS_REGULAR_EXPRESSION "serial_number")
+  # The whole procedure in simulated real time (about 40 s), then the second
+  # record.
+  add_test(NAME tarno_exe_runs_a_simulated_measurement COMMAND tarno_cli --simulate measure -n 2)
+  set_tests_properties(tarno_exe_runs_a_simulated_measurement
+    PROPERTIES PASS_REGULAR_EXPRESSION "\n +2 +[0-9]+ +[0-9]" TIMEOUT 120)
 endif()
 
 add_executable(record_layout ${TARNO_WINDOWS_TESTS}/record_layout.c)
@@ -39,10 +44,40 @@ add_test(NAME load_library_consumer_runs_a_simulated_measurement COMMAND load_li
 set_tests_properties(load_library_consumer_runs_a_simulated_measurement
   PROPERTIES PASS_REGULAR_EXPRESSION "simulated measurement done" FAIL_REGULAR_EXPRESSION "FAILED")
 
-# Linked through the MinGW import library, and through the MSVC one. Each
-# talks to the Linux tarno-sim (TARNO_HOST_SIM), which a Wine program reaches
-# on 127.0.0.1.
+# Runs a Wine program against a tarno-sim started on a free port: the Linux
+# one (TARNO_HOST_SIM), which a Wine program reaches on 127.0.0.1, or this
+# build's tarno-sim.exe under Wine. PASS is what the output must show.
 set(TARNO_HOST_SIM "" CACHE FILEPATH "tarno-sim built for the machine that runs Wine")
+function(tarno_add_sim_test name sim pass)
+  add_test(NAME ${name}
+    COMMAND bash ${TARNO_WINDOWS_TESTS}/run_with_tarno_sim.sh ${sim} ${CMAKE_CROSSCOMPILING_EMULATOR} ${ARGN})
+  set_tests_properties(${name} PROPERTIES PASS_REGULAR_EXPRESSION "${pass}" FAIL_REGULAR_EXPRESSION "FAILED"
+                                          TIMEOUT 120)
+endfunction()
+set(TARNO_SIMS)
+if(TARNO_HOST_SIM)
+  list(APPEND TARNO_SIMS tarno_sim)
+endif()
+if(TARGET tarno_sim)
+  list(APPEND TARNO_SIMS tarno_sim_exe)
+endif()
+set(tarno_sim_path ${TARNO_HOST_SIM})
+set(tarno_sim_exe_path $<TARGET_FILE:tarno_sim>)
+
+if(TARGET tarno_cli AND TARNO_HOST_SIM)
+  tarno_add_sim_test(tarno_exe_reads_info_from_tarno_sim ${TARNO_HOST_SIM} "serial_number +TS0001"
+                     $<TARGET_FILE:tarno_cli> --host @HOST@ --port @PORT@ info)
+endif()
+if(TARGET tarno_sim)
+  add_test(NAME tarno_sim_exe_imports_only_windows
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DFILE=$<TARGET_FILE:tarno_sim>
+            "-DALLOWED_IMPORTS=${TARNO_DLL_IMPORTS}" -P ${TARNO_WINDOWS_TESTS}/check_dll_tables.cmake)
+  tarno_add_sim_test(load_library_consumer_round_trip_to_tarno_sim_exe $<TARGET_FILE:tarno_sim>
+                     "round trip done" $<TARGET_FILE:load_library_consumer>)
+endif()
+
+# Linked through the MinGW import library, and through the MSVC one; each
+# talks to every tarno-sim there is.
 foreach(import IN ITEMS mingw msvc)
   add_executable(linked_consumer_${import} ${TARNO_WINDOWS_TESTS}/linked_consumer.c)
   target_compile_options(linked_consumer_${import} PRIVATE ${TARNO_WARNINGS})
@@ -53,13 +88,10 @@ foreach(import IN ITEMS mingw msvc)
     add_dependencies(linked_consumer_${import} tarno)
     target_link_libraries(linked_consumer_${import} PRIVATE ${TARNO_MSVC_IMPORT_LIBRARY})
   endif()
-  if(TARNO_HOST_SIM)
-    add_test(NAME linked_consumer_${import}_round_trip_to_tarno_sim
-      COMMAND bash ${TARNO_WINDOWS_TESTS}/run_with_tarno_sim.sh ${TARNO_HOST_SIM}
-              ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:linked_consumer_${import}>)
-    set_tests_properties(linked_consumer_${import}_round_trip_to_tarno_sim
-      PROPERTIES PASS_REGULAR_EXPRESSION "round trip done" FAIL_REGULAR_EXPRESSION "FAILED" TIMEOUT 120)
-  endif()
+  foreach(sim IN LISTS TARNO_SIMS)
+    tarno_add_sim_test(linked_consumer_${import}_round_trip_to_${sim} ${${sim}_path} "round trip done"
+                       $<TARGET_FILE:linked_consumer_${import}>)
+  endforeach()
 endforeach()
 
 # Cases that Wine cannot run as Windows does; only when Wine runs the tests.

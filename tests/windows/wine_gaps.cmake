@@ -7,13 +7,8 @@ set(tarno_wine_gaps
   SocketClientTest.ReceiveAfterResetGivesConnectionReset
   # Every Winsock call is a round trip to the Wine server: 128 MiB in 1024-byte
   # reads take longer than the 20 s reply time-out that the case relies on.
-  TcpFaultTest.AStreamWithoutLineEndIsCappedAndTheConversationRecovers)
+  TcpFaultTest.AStreamWithoutLineEndIsCappedAndTheConversationRecovers
+  # The same round trips: the idle watcher takes about a tenth of the 32 MiB
+  # of 1024-byte lines in the two seconds the case gives it.
+  BoundedFaultTest.AFloodOfLinesBetweenCallsKeepsOnlyTheNewest)
 set_tests_properties(${tarno_wine_gaps} PROPERTIES DISABLED TRUE)
-
-# TCP cases that need the Windows idle watcher and socket waits of the
-# engine's Windows port, which the placeholders in src/core/windows and
-# src/transport/windows do not give yet.
-set(tarno_windows_engine_pending
-  BoundedFaultTest.AFloodOfLinesBetweenCallsKeepsOnlyTheNewest
-  BoundedFaultTest.AnInstrumentThatNeverGoesQuietStillOpens)
-set_tests_properties(${tarno_windows_engine_pending} PROPERTIES DISABLED TRUE)

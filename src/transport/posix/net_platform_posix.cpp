@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <string>
 
@@ -164,89 +163,6 @@ void shutdownBoth(Socket socket) {
 void closeSocket(Socket socket) {
     const int fd = toDescriptor(socket);
     if (fd >= 0) ::close(fd);
-}
-
-// The wake-up channel is a non-blocking pipe: wake() writes a byte, wait()
-// watches the read end beside the socket.
-struct ReadWaiter::Channel {
-    int readEnd = -1;
-    int writeEnd = -1;
-};
-
-namespace {
-
-bool makeNonBlockingCloseOnExec(int fd) {
-    const int flags = fcntl(fd, F_GETFL);
-    return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0 && setCloseOnExec(fd);
-}
-
-void drainPipe(int fd) {
-    char bytes[64];
-    while (::read(fd, bytes, sizeof bytes) > 0) {
-    }
-}
-
-int remainingMilliseconds(std::chrono::steady_clock::time_point deadline) {
-    using namespace std::chrono;
-    const auto left = duration_cast<microseconds>(deadline - steady_clock::now()).count();
-    if (left <= 0) return 0;
-    const auto rounded = (left + 999) / 1000;
-    return rounded > INT_MAX ? INT_MAX : static_cast<int>(rounded);
-}
-
-}  // namespace
-
-ReadWaiter::ReadWaiter() : channel_(std::make_unique<Channel>()) {
-    int ends[2];
-    if (pipe(ends) != 0) return;
-    if (!makeNonBlockingCloseOnExec(ends[0]) || !makeNonBlockingCloseOnExec(ends[1])) {
-        ::close(ends[0]);
-        ::close(ends[1]);
-        return;
-    }
-    channel_->readEnd = ends[0];
-    channel_->writeEnd = ends[1];
-}
-
-ReadWaiter::~ReadWaiter() {
-    if (!valid()) return;
-    ::close(channel_->readEnd);
-    ::close(channel_->writeEnd);
-}
-
-bool ReadWaiter::valid() const {
-    return channel_->readEnd >= 0;
-}
-
-void ReadWaiter::wake() {
-    if (!valid()) return;
-    const char byte = 1;
-    // A full pipe already holds a pending wake-up.
-    while (::write(channel_->writeEnd, &byte, 1) < 0 && errno == EINTR) {
-    }
-}
-
-WaitResult ReadWaiter::wait(Socket socket, int32_t timeoutMilliseconds) {
-    const int fd = toDescriptor(socket);
-    if (fd < 0 || !valid()) return {Readiness::Failed, -wsa::kNotSocket};
-    const bool bounded = timeoutMilliseconds > 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
-    while (true) {
-        pollfd entries[2] = {{fd, POLLIN, 0}, {channel_->readEnd, POLLIN, 0}};
-        const int ready = poll(entries, 2, bounded ? remainingMilliseconds(deadline) : -1);
-        if (ready < 0) {
-            if (errno == EINTR) continue;
-            return {Readiness::Failed, lastError()};
-        }
-        if (entries[1].revents != 0) {
-            drainPipe(channel_->readEnd);
-            return {Readiness::Woken};
-        }
-        // Data, end of stream, an error or an invalid descriptor: the
-        // receive that follows reports which.
-        if (entries[0].revents != 0) return {Readiness::Readable};
-        if (bounded && remainingMilliseconds(deadline) == 0) return {Readiness::TimedOut};
-    }
 }
 
 }  // namespace tarno::net

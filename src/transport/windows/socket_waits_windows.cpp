@@ -1,5 +1,6 @@
-// Bounded socket waits and calls that never wait, on Winsock: WSAPoll, and
-// sends and receives that check for room or data first.
+// Bounded socket waits with WSAPoll, and a send and a receive that never wait:
+// the send makes the socket non-blocking for the one call, the receive looks
+// with WSAPoll first.
 
 #include <winsock2.h>
 
@@ -11,22 +12,35 @@ namespace tarno::net {
 namespace {
 
 int32_t lastError() {
-    return -WSAGetLastError();
+    const int error = WSAGetLastError();
+    return error > 0 ? -error : -(kUnmappedSystemErrorBase + 1);
 }
 
-// Hang-up, error and an invalid socket count as ready: the next call reports
-// what happened.
-WaitResult waitFor(Socket socket, short events, int32_t milliseconds) {
-    WSAPOLLFD entry{};
-    entry.fd = static_cast<SOCKET>(socket);
-    entry.events = events;
-    const int ready = ::WSAPoll(&entry, 1, milliseconds < 0 ? 0 : milliseconds);
+WaitResult waitFor(Socket socket, SHORT events, int32_t milliseconds) {
+    if (socket == kInvalidSocket) return {Readiness::Failed, -wsa::kNotSocket};
+    WSAPOLLFD entry{static_cast<SOCKET>(socket), events, 0};
+    const int ready = WSAPoll(&entry, 1, milliseconds < 0 ? 0 : milliseconds);
     if (ready == SOCKET_ERROR) return {Readiness::Failed, lastError()};
-    return {ready == 0 ? Readiness::TimedOut : Readiness::Readable};
+    // POLLHUP, POLLERR and POLLNVAL come alone: the call that follows
+    // reports which.
+    return {ready == 0 || entry.revents == 0 ? Readiness::TimedOut : Readiness::Readable};
 }
 
-bool ready(Socket socket, short events) {
-    return waitFor(socket, events, 0).readiness == Readiness::Readable;
+bool setBlocking(SOCKET s, bool blocking) {
+    u_long nonBlocking = blocking ? 0 : 1;
+    return ioctlsocket(s, FIONBIO, &nonBlocking) == 0;
+}
+
+// Runs call on socket made non-blocking; would-block becomes 0.
+template <typename Call>
+int32_t withoutWaiting(Socket socket, Call call) {
+    if (socket == kInvalidSocket) return -wsa::kNotSocket;
+    const SOCKET s = static_cast<SOCKET>(socket);
+    if (!setBlocking(s, false)) return lastError();
+    const int result = call(s);
+    const int32_t outcome = result == SOCKET_ERROR ? lastError() : result;
+    setBlocking(s, true);
+    return outcome == -wsa::kWouldBlock ? 0 : outcome;
 }
 
 }  // namespace
@@ -39,31 +53,25 @@ WaitResult waitWritable(Socket socket, int32_t milliseconds) {
     return waitFor(socket, POLLWRNORM, milliseconds);
 }
 
+// Winsock has no flag for "more follows": the bytes go as they are.
 int32_t sendWithoutWaiting(Socket socket, const char* data, int32_t length, bool) {
-    if (!ready(socket, POLLWRNORM)) return 0;
-    const int sent = ::send(static_cast<SOCKET>(socket), data, length, 0);
-    return sent == SOCKET_ERROR ? lastError() : sent;
+    return withoutWaiting(socket, [&](SOCKET s) { return ::send(s, data, length, 0); });
 }
 
+// One reader at a time: once the socket polls readable, a receive finds data,
+// the end of stream or an error, and does not block.
 int32_t receiveWithoutWaiting(Socket socket, char* buffer, int32_t capacity) {
-    if (!ready(socket, POLLRDNORM)) return -wsa::kWouldBlock;
+    const WaitResult ready = waitReadable(socket, 0);
+    if (ready.readiness == Readiness::Failed) return ready.error;
+    if (ready.readiness == Readiness::TimedOut) return -wsa::kWouldBlock;
     const int received = ::recv(static_cast<SOCKET>(socket), buffer, capacity, 0);
     return received == SOCKET_ERROR ? lastError() : received;
 }
 
-// A Winsock receive that timed out leaves the socket in an indeterminate
+// A receive whose SO_RCVTIMEO expired leaves the socket in an indeterminate
 // state: the transport waits with waitReadable instead.
 bool setReceiveWaitLimit(Socket, int32_t) {
     return false;
-}
-
-int32_t checkSocket(Socket socket) {
-    int type = 0;
-    int size = sizeof type;
-    return ::getsockopt(static_cast<SOCKET>(socket), SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type),
-                        &size) == 0
-               ? 0
-               : lastError();
 }
 
 }  // namespace tarno::net

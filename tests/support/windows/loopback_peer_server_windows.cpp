@@ -1,6 +1,6 @@
-// The loopback peer's server on Winsock. Socket waits use the library's
-// ReadWaiter, so that a stop or close request wakes them; timed pauses wait
-// on a condition variable that the same requests notify.
+// The loopback peer's server on Winsock. Socket waits poll a wake-up pair
+// beside the socket, so that a stop or close request wakes them; timed pauses
+// wait on a condition variable that the same requests notify.
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -12,8 +12,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "core/windows/wake_pair_windows.h"
 #include "support/loopback_peer_server.h"
-#include "transport/net_platform.h"
 
 namespace tarno::test {
 
@@ -44,13 +44,13 @@ struct WinsockUse {
 
 class WindowsServer : public LoopbackPeer::Server {
 public:
-    explicit WindowsServer(LoopbackPeer& owner) : owner_(owner), waiter_() {
+    explicit WindowsServer(LoopbackPeer& owner) : owner_(owner) {
         listener_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         int length = sizeof address;
-        if (!winsock_.started || listener_ == INVALID_SOCKET || !waiter_.valid() ||
+        if (!winsock_.started || listener_ == INVALID_SOCKET || !waiter_.open() ||
             ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
             ::listen(listener_, 8) != 0 ||
             ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
@@ -89,15 +89,15 @@ private:
 
     // Waits until s is readable or the peer is woken.
     Event waitFor(SOCKET s) {
-        const net::WaitResult result = waiter_.wait(static_cast<net::Socket>(s), 0);
-        switch (result.readiness) {
-            case net::Readiness::Readable:
-                return Event::Socket;
-            case net::Readiness::Woken:
-                return Event::Wake;
-            default:
-                return Event::Failed;
+        WSAPOLLFD entries[2] = {{s, POLLRDNORM, 0}, {waiter_.readEnd(), POLLRDNORM, 0}};
+        if (WSAPoll(entries, 2, -1) == SOCKET_ERROR) return Event::Failed;
+        if (entries[1].revents != 0) {
+            waiter_.drain();
+            return Event::Wake;
         }
+        // Data, end of stream, an error or a closed socket: the receive or
+        // accept that follows tells which.
+        return entries[0].revents != 0 ? Event::Socket : Event::Wake;
     }
 
     // Waits up to milliseconds for a stop or close request; true when one came.
@@ -128,6 +128,8 @@ private:
         // close request cuts the delay short.
         if (script.greetingDelay.count() > 0 && interrupted(script.greetingDelay)) return;
         if (!sendAll(connection, script.greeting)) return;
+        if (script.greetingEvery.count() > 0 && !repeatGreeting(connection, script)) return;
+        if (script.readDelay.count() > 0 && interrupted(script.readDelay)) return;
         char block[4096];
         bool flooded = false;
         while (!stopping_.load() && !closeRequested_.load()) {
@@ -143,12 +145,33 @@ private:
         }
     }
 
+    // Sends the greeting every greetingEvery until the connection has bytes
+    // to read; false on a stop, close request or failure.
+    bool repeatGreeting(SOCKET connection, const PeerScript& script) {
+        while (true) {
+            WSAPOLLFD entries[2] = {{connection, POLLRDNORM, 0}, {waiter_.readEnd(), POLLRDNORM, 0}};
+            const int ready = WSAPoll(entries, 2, static_cast<INT>(script.greetingEvery.count()));
+            if (ready == SOCKET_ERROR || entries[1].revents != 0) return false;
+            if (entries[0].revents != 0) return true;
+            if (!sendAll(connection, script.greeting)) return false;
+        }
+    }
+
     // The flood (before the connection's first answer), then the answer
     // (dripped when the script says so). A stop or close request cuts either
     // short.
     bool sendAnswer(SOCKET connection, const PeerScript& script, const std::string& reply, bool first) {
         if (first && script.floodBytes > 0) {
-            const std::string block(64 * 1024, script.floodByte);
+            // Lines go out one send each, without coalescing, so that each
+            // can arrive on its own.
+            const BOOL on = TRUE;
+            if (script.floodLines) {
+                setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on),
+                           sizeof on);
+            }
+            const size_t piece = script.floodLines ? kFloodLineBytes : 64 * 1024;
+            std::string block(piece, script.floodByte);
+            if (script.floodLines) block.replace(piece - 2, 2, "\r\n");
             for (size_t sent = 0; sent < script.floodBytes; sent += block.size()) {
                 if (stopping_.load() || closeRequested_.load()) return false;
                 const size_t size = std::min(block.size(), script.floodBytes - sent);
@@ -175,7 +198,7 @@ private:
 
     LoopbackPeer& owner_;
     WinsockUse winsock_;
-    net::ReadWaiter waiter_;
+    WakePair waiter_;
     SOCKET listener_ = INVALID_SOCKET;
     uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};
