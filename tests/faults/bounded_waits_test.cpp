@@ -45,7 +45,10 @@ TEST_F(BoundedFaultTest, AFloodOfLinesBetweenCallsKeepsOnlyTheNewest) {
     EXPECT_LE(fromHandle(open.handle)->queuedReplies(), kMaxQueuedReplies);
     EXPECT_LT(refused, kFloodBytes / kFloodLineBytes / 2);
     if (!underAddressSanitizer()) {  // its quarantine keeps freed blocks resident
-        EXPECT_LT(processUsage().peakResidentBytes - peakBefore, size_t{16} << 20);
+        // Far below the flood itself, which the queue would otherwise hold
+        // whole (with ThreadSanitizer's shadow beside each byte).
+        const size_t allowed = (size_t{16} << 20) * (underThreadSanitizer() ? 5 : 1);
+        EXPECT_LT(processUsage().peakResidentBytes - peakBefore, allowed);
     }
     takeAllErrors();
 }

@@ -43,4 +43,20 @@ constexpr bool underAddressSanitizer() {
 #endif
 }
 
+// True when the build runs under ThreadSanitizer, whose shadow memory adds
+// several bytes of resident memory for every byte the process touches.
+constexpr bool underThreadSanitizer() {
+#if defined(__SANITIZE_THREAD__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
 }  // namespace tarno::test

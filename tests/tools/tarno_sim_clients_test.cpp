@@ -132,20 +132,6 @@ TEST(TarnoSimClients, AClientOverTheConnectionLimitIsRefusedAndTheServerGoesOn) 
     EXPECT_EQ(second->readLines(1, 5s), "20\r\n");
 }
 
-constexpr bool underThreadSanitizer() {
-#if defined(__SANITIZE_THREAD__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-    return true;
-#else
-    return false;
-#endif
-#else
-    return false;
-#endif
-}
-
 // CPU seconds the process has used (Linux /proc).
 double cpuSeconds(int pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
