@@ -89,6 +89,12 @@ def test_network_settings_round_trip(instrument: tarno.Instrument, setter: str, 
     assert getattr(instrument, getter)() == expected
 
 
+def within(value: float, low: float, high: float) -> bool:
+    """low <= value <= high, allowing the rounding of a 32-bit float."""
+    slack = 1e-6 * max(abs(low), abs(high))
+    return low - slack <= value <= high + slack
+
+
 def test_fetch_data_returns_plain_values(simulated: None) -> None:
     with tarno.open_socket("sim") as instrument:
         first, second = instrument.fetch_data(), instrument.fetch_data()
@@ -98,8 +104,9 @@ def test_fetch_data_returns_plain_values(simulated: None) -> None:
         assert type(record.values) is tuple and len(record.values) == 20
         assert all(type(v) is float for v in record.values)
         assert type(record.state) is str and record.state == "0"
-        assert 1.79 <= record.values[11] <= 2.0 and 399.9 <= record.values[12] <= 400.1
-        assert 19980 <= record.values[18] <= 20020 and record.aux_status == 1
+        # The record holds 32-bit floats: the simulator's bounds, within their precision.
+        assert within(record.values[11], 1.79, 2.0) and within(record.values[12], 399.9, 400.1)
+        assert within(record.values[18], 19980, 20020) and record.aux_status == 1
         with pytest.raises(dataclasses.FrozenInstanceError):
             record.counter = 5  # type: ignore[misc]
 
