@@ -11,6 +11,8 @@ from typing import List, Tuple
 
 import pytest
 
+from bounds import within
+
 EXAMPLE = Path(__file__).resolve().parents[1] / "examples" / "measure_and_plot.py"
 RECORDS = 3
 
@@ -24,7 +26,7 @@ def check_csv(path: Path) -> None:
     assert [int(row[0]) for row in body] == list(range(1, RECORDS + 1))
     times = [int(row[1]) for row in body]
     assert times[0] == 0 and times == sorted(times) and times[-1] >= 1000 * (RECORDS - 1) - 100
-    assert all(399.9 <= float(row[5 + 12]) <= 400.1 for row in body)
+    assert all(within(float(row[5 + 12]), 399.9, 400.1) for row in body)
 
 
 def check_png(path: Path) -> None:

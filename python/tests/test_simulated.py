@@ -11,6 +11,7 @@ from typing import Any, Iterator, List
 import pytest
 
 import tarno
+from bounds import within
 from method_calls import METHOD_CALLS, TEXT_ARGUMENT_METHODS
 from tarno import _failure_texts
 
@@ -87,12 +88,6 @@ def test_fixed_replies(instrument: tarno.Instrument, method: str, args: tuple, e
 def test_network_settings_round_trip(instrument: tarno.Instrument, setter: str, value: Any, getter: str, expected: Any) -> None:
     getattr(instrument, setter)(value)
     assert getattr(instrument, getter)() == expected
-
-
-def within(value: float, low: float, high: float) -> bool:
-    """low <= value <= high, allowing the rounding of a 32-bit float."""
-    slack = 1e-6 * max(abs(low), abs(high))
-    return low - slack <= value <= high + slack
 
 
 def test_fetch_data_returns_plain_values(simulated: None) -> None:

@@ -11,6 +11,7 @@ import pytest
 
 import tarno
 from tarno import _failure_texts
+from bounds import within
 from method_calls import METHOD_CALLS
 from scripted_peer import ScriptedPeer, answer_ok
 
@@ -279,7 +280,7 @@ def test_tarno_sim_session(sim_instrument: tarno.Instrument) -> None:
     assert sim_instrument.get_ip_gateway() == "10.1.2.3"
     first, second = sim_instrument.fetch_data(), sim_instrument.fetch_data()
     assert (first.counter, second.counter) == (1, 2)
-    assert 399.9 <= first.values[12] <= 400.1
+    assert within(first.values[12], 399.9, 400.1)
 
 
 def test_set_tcp_timeout_on_a_tcp_handle(sim_instrument: tarno.Instrument) -> None:
