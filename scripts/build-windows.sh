@@ -66,7 +66,9 @@ build() {
   "$triple-w64-mingw32-strip" --strip-debug "$out/TARNO.CommandLibrary.dll" "$out/tarno.exe" "$out/tarno-sim.exe"
 
   if [ "$run_tests" = 1 ]; then
-    (cd "$dir" && ctest -j "$((jobs * 2))" --output-on-failure --timeout 300)
+    # Under load Wine now and then fails to start a program at all
+    # ("ShellExecuteEx failed"): a case that fails is run once more.
+    (cd "$dir" && ctest -j "$((jobs * 2))" --output-on-failure --timeout 300 --repeat until-pass:2)
   fi
   stop_wine
 }
