@@ -1,6 +1,6 @@
 #pragma once
 
-// What every group of rows is given: where the peer listens, its
+// What every group of rows is given: where the peers listen, their
 // pseudo-terminals, the helper programs, the VISA client, and how long to
 // measure.
 
@@ -15,7 +15,11 @@
 namespace tarno::bench {
 
 struct BenchSetup {
-    uint16_t tcpPort = 0;
+    uint16_t tcpPort = 0;  // served by several threads, for many connections
+    // Served by one thread, for rows that set one connection beside another:
+    // connections that land on different serving threads differ by more than
+    // the library does.
+    uint16_t roundTripPort = 0;
     std::vector<std::string> ptys;  // slave paths of the peer's pseudo-terminals
     std::string peerProgram;        // tarno_bench_peer, for peers of other kinds
     std::string loadProgram;        // tarno_bench_load

@@ -61,7 +61,7 @@ void busyRows(const BenchSetup& setup, Report& report) {
         return report.missing(group, "TARNO_Idle", error.what());
     }
     const TcpTargets targets{{Limit{2.0}, {}, true}, {{}, {}, true}};
-    tcpRoundTrips(setup, report, group, setup.tcpPort, busyPacing(), targets);
+    tcpRoundTrips(setup, report, group, setup.roundTripPort, busyPacing(), targets);
 }
 
 }  // namespace tarno::bench

@@ -63,7 +63,10 @@ int main(int argc, char** argv) {
         Options options = parse(argc, argv);
         const InstrumentPeer peer(
             PeerOptions{options.setup.peerProgram, std::chrono::microseconds(0), kPeerThreads, kPtyCount});
+        const InstrumentPeer roundTripPeer(
+            PeerOptions{options.setup.peerProgram, std::chrono::microseconds(0), 1, 0});
         options.setup.tcpPort = peer.tcpPort();
+        options.setup.roundTripPort = roundTripPeer.tcpPort();
         options.setup.ptys = peer.ptys();
         const AttachedPtys attached(options.setup.ptys);
         TARNO_Init(0);

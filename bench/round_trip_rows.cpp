@@ -68,9 +68,10 @@ void roundTripRows(const BenchSetup& setup, Report& report) {
     Contender atOnce;
     for (const microseconds delay : kReplyDelays) {
         const std::string group = "1 TCP round trip, reply " + delayText(delay);
-        // The peer of the other rows answers at once; a delay needs its own.
+        // The round-trip peer answers at once; a delay needs a peer of its
+        // own, served by one thread as well.
         std::unique_ptr<InstrumentPeer> delayed;
-        uint16_t port = setup.tcpPort;
+        uint16_t port = setup.roundTripPort;
         if (delay.count() > 0) {
             try {
                 delayed = std::make_unique<InstrumentPeer>(PeerOptions{setup.peerProgram, delay, 1, 0});
