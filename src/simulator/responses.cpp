@@ -117,7 +117,7 @@ void simulator::set_idle(std::string_view) {
 }
 
 void simulator::reply_warmup(std::string_view) {
-    push_reply(std::to_string(warmup_remaining.load()));
+    push_reply(std::to_string(warmup.remaining(std::chrono::steady_clock::now())));
 }
 
 void simulator::reply_periphery(std::string_view) {
@@ -181,7 +181,7 @@ void simulator::stop_measurement(std::string_view) {
 }
 
 void simulator::skip_warmup(std::string_view) {
-    warmup_remaining.store(1);
+    warmup.skip(std::chrono::steady_clock::now());
 }
 
 void simulator::reply_config(std::string_view key) {

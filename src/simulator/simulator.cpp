@@ -9,12 +9,6 @@ namespace tarno {
 
 simulator::simulator() : random(std::random_device{}()) {
     answer_thread = std::thread([this] { answer_loop(); });
-    try {
-        start_task([this] { warmup_countdown(); });
-    } catch (...) {
-        shut_down();
-        throw;
-    }
 }
 
 simulator::~simulator() {
@@ -129,16 +123,6 @@ void simulator::reap_finished_tasks() {
 bool simulator::pause(std::chrono::milliseconds instrument_delay) {
     std::unique_lock<std::mutex> lock(stop_lock);
     return !stop_signal.wait_for(lock, simulated_delay(instrument_delay), [this] { return stop.load(); });
-}
-
-void simulator::warmup_countdown() {
-    if (warmup_remaining.load() != 0) {
-        do {
-            --warmup_remaining;
-            if (!pause(std::chrono::seconds(1))) return;
-        } while (warmup_remaining.load() > 0);
-    }
-    warmup_remaining.store(-1);
 }
 
 void simulator::qtf_scan_countdown(restartable_countdown::ticket start) {

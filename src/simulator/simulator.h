@@ -3,8 +3,9 @@
 // The simulated instrument behind a simulation handle. Bytes written by the
 // host go into input_queue; answer_loop assembles them into CR LF lines and
 // answers each through respond, which appends at most one reply line to
-// output_queue; read hands those bytes back to the host. Timed procedures run
-// as countdown tasks that the simulator owns: its destructor wakes them and
+// output_queue; read hands those bytes back to the host. The warm-up is worked
+// out when asked for; the other timed procedures run as countdown tasks that
+// the simulator owns: its destructor wakes them and
 // joins them, together with answer_loop, so no thread outlives it.
 
 #include <atomic>
@@ -22,6 +23,7 @@
 
 #include "core/semaphore.h"
 #include "simulator/restartable_countdown.h"
+#include "simulator/warmup_clock.h"
 
 namespace tarno {
 
@@ -81,7 +83,6 @@ private:
     // Sleeps for an instrument delay (see time_scale.h); false, early, once
     // the simulator is stopping.
     bool pause(std::chrono::milliseconds instrument_delay);
-    void warmup_countdown();
     void qtf_scan_countdown(restartable_countdown::ticket start);
     void peak_sweep_countdown(restartable_countdown::ticket start);
     void start_on_peak();
@@ -127,7 +128,8 @@ private:
     // Instrument state; every field may be touched by a countdown task and
     // by respond at the same time.
     std::atomic<int32_t> mode{2};  // 0 purge, 1 measuring, 2 idle
-    std::atomic<int32_t> warmup_remaining{15};
+    // Worked out by the answer loop, which alone touches it.
+    warmup_clock warmup{15, std::chrono::steady_clock::now()};
     // A start while the same procedure runs counts its duration anew.
     const int32_t qtf_scan_duration = 10;
     restartable_countdown qtf_scan{qtf_scan_duration};

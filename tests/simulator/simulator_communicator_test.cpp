@@ -188,8 +188,9 @@ TEST_F(SimulatorCommunicatorTest, ClosingDuringTimedProceduresIsPromptAndLeavesN
               RESULT_OK);
     EXPECT_EQ(acknowledge(*handle, "MEASure:ONPEak 1,0.500,2.000,3,4.250,5,6,7,8,9.875"), RESULT_OK);
     EXPECT_GT(query(*handle, "MEASure:FETChdata?").text.size(), 0u);
-    // Answer loop, warm-up, scan, sweep, on-peak (the engine has none).
-    EXPECT_GE(threadCount(), threadsBefore + 5);
+    // Answer loop, scan, sweep, on-peak (the engine has none; the warm-up
+    // is worked out when asked for).
+    EXPECT_GE(threadCount(), threadsBefore + 4);
 
     const Clock::time_point closing = Clock::now();
     handle.reset();
