@@ -23,7 +23,8 @@ constexpr int kEventsPerWait = 64;
 class Watcher {
 public:
     static Watcher& instance() {
-        // Never destroyed: its thread may still wait when the process exits.
+        // Never destroyed: its thread may still wait when the process exits
+        // (the library is linked nodelete, so no dlclose unmaps it).
         static Watcher* watcher = new Watcher;
         return *watcher;
     }
