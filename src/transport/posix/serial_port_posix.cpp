@@ -10,10 +10,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
+#include "transport/port_users.h"
 #include "transport/serial_port.h"
 
 namespace tarno {
@@ -110,7 +109,7 @@ public:
     ~PosixSerialPort() override { close(); }
 
     bool configure(const serial_line_settings& settings) override {
-        Use use(*this);
+        PortUsers::Use use(users_);
         if (!use) return false;
         setModemLine(fd_, TIOCM_DTR, settings.dtr_control != 0);
         setModemLine(fd_, TIOCM_RTS, settings.rts_control != 0);
@@ -150,7 +149,7 @@ public:
     }
 
     int32_t bytesWaiting() override {
-        Use use(*this);
+        PortUsers::Use use(users_);
         if (!use) return -1;
         pollfd state{fd_, POLLIN, 0};
         if (::poll(&state, 1, 0) < 0 && errno != EINTR) return -1;
@@ -162,7 +161,7 @@ public:
     }
 
     int32_t read(char* buffer, int32_t capacity) override {
-        Use use(*this);
+        PortUsers::Use use(users_);
         if (!use) return -1;
         const ssize_t count = ::read(fd_, buffer, static_cast<size_t>(capacity));
         if (count >= 0) return static_cast<int32_t>(count);
@@ -170,7 +169,7 @@ public:
     }
 
     int32_t write(const char* data, int32_t length, milliseconds timeout) override {
-        Use use(*this);
+        PortUsers::Use use(users_);
         if (!use) return -1;
         const Clock::time_point deadline = Clock::now() + timeout;
         int32_t written = 0;
@@ -193,28 +192,25 @@ public:
     }
 
     void purge(bool input, bool output) override {
-        Use use(*this);
+        PortUsers::Use use(users_);
         if (!use || (!input && !output)) return;
         ::tcflush(fd_, input && output ? TCIOFLUSH : input ? TCIFLUSH : TCOFLUSH);
     }
 
     void waitForInput(milliseconds timeout) override {
-        Use use(*this);
+        PortUsers::Use use(users_);
         if (!use) return;
         pollfd waits[2] = {{fd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
         ::poll(waits, 2, static_cast<int>(timeout.count()));
     }
 
     void close() override {
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            if (closing_) return;
-            closing_ = true;
+        const bool first = users_.close([this] {
             const char wake = 1;
             // The pipe stays readable from now on, so every wait ends at once.
             [[maybe_unused]] const ssize_t ignored = ::write(wakeWrite_, &wake, 1);
-            idle_.wait(lock, [this] { return users_ == 0; });
-        }
+        });
+        if (!first) return;
         ::ioctl(fd_, TIOCCBRK);
         drainOutput();
         // Whatever did not drain is dropped, so that the driver's own close
@@ -228,27 +224,6 @@ public:
 
 private:
     // Marks one call in progress; fails once close() has begun.
-    class Use {
-    public:
-        explicit Use(PosixSerialPort& port) : port_(port) {
-            std::lock_guard<std::mutex> lock(port_.mutex_);
-            entered_ = !port_.closing_;
-            if (entered_) ++port_.users_;
-        }
-        ~Use() {
-            if (!entered_) return;
-            std::lock_guard<std::mutex> lock(port_.mutex_);
-            if (--port_.users_ == 0) port_.idle_.notify_all();
-        }
-        Use(const Use&) = delete;
-        Use& operator=(const Use&) = delete;
-        explicit operator bool() const { return entered_; }
-
-    private:
-        PosixSerialPort& port_;
-        bool entered_;
-    };
-
     // tcdrain() has no time-out: watch the output queue against a deadline.
     void drainOutput() {
         const Clock::time_point deadline = Clock::now() + kDrainDeadline;
@@ -261,10 +236,7 @@ private:
     const int fd_;
     const int wakeRead_;
     const int wakeWrite_;
-    std::mutex mutex_;
-    std::condition_variable idle_;
-    int users_ = 0;
-    bool closing_ = false;
+    PortUsers users_;
 };
 
 }  // namespace

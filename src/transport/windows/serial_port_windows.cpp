@@ -6,9 +6,9 @@
 
 #include <windows.h>
 
-#include <condition_variable>
 #include <mutex>
 
+#include "transport/port_users.h"
 #include "transport/serial_port.h"
 
 namespace tarno {
@@ -69,7 +69,7 @@ public:
     bool valid() const { return readRequest_.valid() && peekRequest_.valid() && writeRequest_.valid(); }
 
     bool configure(const serial_line_settings& settings) override {
-        Use use(*this);
+        PortUsers::Use use(users_);
         if (!use) return false;
         // Reads never ask for more than is queued, except the one-byte read
         // behind waitForInput, which waits for its byte: no read time-out.
@@ -104,7 +104,7 @@ public:
     }
 
     int32_t bytesWaiting() override {
-        Use use(*this);
+        PortUsers::Use use(users_);
         if (!use) return -1;
         std::lock_guard<std::mutex> lock(readMutex_);
         collectPeek();
@@ -120,7 +120,7 @@ public:
     }
 
     int32_t read(char* buffer, int32_t capacity) override {
-        Use use(*this);
+        PortUsers::Use use(users_);
         if (!use) return -1;
         if (capacity <= 0) return 0;
         std::lock_guard<std::mutex> lock(readMutex_);
@@ -148,7 +148,7 @@ public:
     }
 
     int32_t write(const char* data, int32_t length, milliseconds timeout) override {
-        Use use(*this);
+        PortUsers::Use use(users_);
         if (!use) return -1;
         if (length <= 0) return 0;
         std::lock_guard<std::mutex> lock(writeMutex_);
@@ -161,7 +161,7 @@ public:
     }
 
     void purge(bool input, bool output) override {
-        Use use(*this);
+        PortUsers::Use use(users_);
         if (!use || (!input && !output)) return;
         DWORD flags = 0;
         if (input) flags |= PURGE_RXCLEAR;
@@ -174,7 +174,7 @@ public:
     }
 
     void waitForInput(milliseconds timeout) override {
-        Use use(*this);
+        PortUsers::Use use(users_);
         if (!use) return;
         {
             std::lock_guard<std::mutex> lock(readMutex_);
@@ -197,14 +197,8 @@ public:
     }
 
     void close() override {
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            if (closed_) return;
-            closed_ = true;
-            // Stays signalled, so every wait ends at once.
-            ::SetEvent(closing_);
-            idle_.wait(lock, [this] { return users_ == 0; });
-        }
+        // Stays signalled, so every wait ends at once.
+        if (!users_.close([this] { ::SetEvent(closing_); })) return;
         if (peekPending_) {
             ::CancelIoEx(port_, &peekRequest_.overlapped);
             DWORD ignored = 0;
@@ -221,27 +215,6 @@ public:
 
 private:
     // Marks one call in progress; fails once close() has begun.
-    class Use {
-    public:
-        explicit Use(WindowsSerialPort& port) : port_(port) {
-            std::lock_guard<std::mutex> lock(port_.mutex_);
-            entered_ = !port_.closed_;
-            if (entered_) ++port_.users_;
-        }
-        ~Use() {
-            if (!entered_) return;
-            std::lock_guard<std::mutex> lock(port_.mutex_);
-            if (--port_.users_ == 0) port_.idle_.notify_all();
-        }
-        Use(const Use&) = delete;
-        Use& operator=(const Use&) = delete;
-        explicit operator bool() const { return entered_; }
-
-    private:
-        WindowsSerialPort& port_;
-        bool entered_;
-    };
-
     // Under readMutex_: queues the one-byte read.
     void startPeek() {
         peekRequest_.reset();
@@ -275,10 +248,7 @@ private:
 
     const HANDLE port_;
     const HANDLE closing_;
-    std::mutex mutex_;
-    std::condition_variable idle_;
-    int users_ = 0;
-    bool closed_ = false;
+    PortUsers users_;
 
     std::mutex readMutex_;
     Request readRequest_;
