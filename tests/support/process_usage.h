@@ -27,17 +27,18 @@ double processCpuSeconds();
 ProcessUsage settledProcessUsage(const ProcessUsage& target,
                                  std::chrono::milliseconds within = std::chrono::seconds(2));
 
+// Sanitizer builds, told apart by GCC's macros or Clang's feature tests.
+#if defined(__has_feature)
+#define TARNO_TEST_HAS_FEATURE(name) __has_feature(name)
+#else
+#define TARNO_TEST_HAS_FEATURE(name) 0
+#endif
+
 // True when the build runs under AddressSanitizer, whose quarantine keeps
 // freed memory resident, so that resident-set sizes say little.
 constexpr bool underAddressSanitizer() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || TARNO_TEST_HAS_FEATURE(address_sanitizer)
     return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#else
-    return false;
-#endif
 #else
     return false;
 #endif
@@ -46,14 +47,8 @@ constexpr bool underAddressSanitizer() {
 // True when the build runs under ThreadSanitizer, whose shadow memory adds
 // several bytes of resident memory for every byte the process touches.
 constexpr bool underThreadSanitizer() {
-#if defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_THREAD__) || TARNO_TEST_HAS_FEATURE(thread_sanitizer)
     return true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-    return true;
-#else
-    return false;
-#endif
 #else
     return false;
 #endif
