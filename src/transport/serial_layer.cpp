@@ -156,6 +156,13 @@ int32_t port_open(const char* text, uint32_t baudRate, int32_t) {
     return openEntry(found, baudRate);
 }
 
+int32_t SerialPort::readWithin(char* buffer, int32_t capacity, std::chrono::milliseconds timeout) {
+    waitForInput(timeout);
+    const int32_t waiting = bytesWaiting();
+    if (waiting <= 0 || buffer == nullptr || capacity <= 0) return waiting < 0 ? -1 : 0;
+    return read(buffer, std::min(waiting, capacity));
+}
+
 int32_t port_read(int32_t portNumber, char* buffer, int32_t capacity) {
     std::shared_ptr<SerialPort> port;
     if (const int32_t refused = acquire(portNumber, port); refused != 0) return refused;
@@ -163,6 +170,14 @@ int32_t port_read(int32_t portNumber, char* buffer, int32_t capacity) {
     if (waiting < 0) return -4;
     if (waiting == 0 || buffer == nullptr || capacity <= 0) return 0;
     const int32_t count = port->read(buffer, std::min(waiting, capacity));
+    return count < 0 ? -4 : count;
+}
+
+int32_t port_read_within(int32_t portNumber, char* buffer, int32_t capacity,
+                         std::chrono::milliseconds timeout) {
+    std::shared_ptr<SerialPort> port;
+    if (const int32_t refused = acquire(portNumber, port); refused != 0) return refused;
+    const int32_t count = port->readWithin(buffer, capacity, timeout);
     return count < 0 ? -4 : count;
 }
 

@@ -50,6 +50,10 @@ int32_t port_close(int32_t portNumber);
 // number that is unknown or not open.
 void port_wait_input(int32_t portNumber, std::chrono::milliseconds timeout);
 
+// port_wait_input then port_read, with the same results, on one lookup.
+int32_t port_read_within(int32_t portNumber, char* buffer, int32_t capacity,
+                         std::chrono::milliseconds timeout);
+
 inline constexpr std::chrono::milliseconds kWriteTimeout{5000};
 
 }  // namespace tarno

@@ -46,6 +46,9 @@ public:
     // Returns when input is waiting, the port failed or closed, or timeout ran
     // out, whichever comes first.
     virtual void waitForInput(std::chrono::milliseconds timeout) = 0;
+    // waitForInput, then read of what is waiting: the count, 0 for none, or
+    // -1 when the port failed or has gone (as bytesWaiting or read tell).
+    virtual int32_t readWithin(char* buffer, int32_t capacity, std::chrono::milliseconds timeout);
     // Lets buffered output drain for a bounded time, discards input and
     // releases the port. Later calls of the other operations fail. Idempotent.
     void close() override = 0;

@@ -12,8 +12,6 @@ namespace tarno {
 namespace {
 
 constexpr int32_t kDrainBlockBytes = 8;
-// A line this short goes at once whenever the socket reports room to send.
-constexpr size_t kAtOnceBytes = 512;
 
 // Whole milliseconds until deadline, rounded up, so that a wait never ends
 // just before it.
@@ -46,29 +44,20 @@ intptr_t socket_communicator::idleDescriptor() const {
 }
 
 bool socket_communicator::writableAtOnce(size_t length) {
-    return connected() && length <= kAtOnceBytes &&
+    return connected() && length <= LineJoiner::kLongestHeld &&
            net::waitWritable(socketHandle_, 0).readiness == net::Readiness::Readable;
 }
 
 int32_t socket_communicator::write(const char* data, int32_t length, Clock::time_point deadline) {
     if (!connected()) return kNoSocket;
-    // The engine writes a command's text and then its line end: a short text
-    // waits for its line end, so that the whole line leaves in one send and
-    // one segment, and the instrument wakes once for it.
-    const bool lineGoesOn = length > 0 && data != nullptr && data[length - 1] != '\n';
-    if (lineGoesOn && heldText_.empty() && static_cast<size_t>(length) <= kAtOnceBytes) {
-        heldText_.assign(data, static_cast<size_t>(length));
-        return 0;
-    }
-    if (!heldText_.empty() && length > 0 && data != nullptr) {
-        std::string line;
-        line.swap(heldText_);
-        line.append(data, static_cast<size_t>(length));
-        return write(line.data(), static_cast<int32_t>(line.size()), deadline);
-    }
-    // A longer text goes first, marked as followed by more.
-    return sendInChunks(data, length, [&](const char* chunk, int32_t size) {
-        return sendBounded(chunk, size, lineGoesOn, deadline);
+    // A whole line leaves in one send and one segment.
+    if (lineJoiner_.holds(data, length)) return 0;
+    return lineJoiner_.writeAfterHeld(data, length, [&](const char* bytes, int32_t count) {
+        // A longer text goes first, marked as followed by more.
+        const bool lineGoesOn = LineJoiner::goesOn(bytes, count);
+        return sendInChunks(bytes, count, [&](const char* chunk, int32_t size) {
+            return sendBounded(chunk, size, lineGoesOn, deadline);
+        });
     });
 }
 

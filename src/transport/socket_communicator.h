@@ -6,9 +6,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <string>
 
 #include "core/communicator.h"
+#include "transport/line_joiner.h"
 #include "transport/net_platform.h"
 
 namespace tarno {
@@ -77,9 +77,7 @@ private:
     // The socket's own receive time-out is kReplyPollInterval, so that one
     // blocking receive serves a wait of that length.
     bool receiveTimeoutSet_ = false;  // set once by connect
-    // The text of a short line, held back to go out with its line end in
-    // one send.
-    std::string heldText_;
+    LineJoiner lineJoiner_;
 };
 
 }  // namespace tarno

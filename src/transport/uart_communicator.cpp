@@ -17,13 +17,16 @@ bool uart_communicator::open(const char* serialNumber) {
 }
 
 int32_t uart_communicator::write(const char* data, int32_t length, Clock::time_point) {
-    return port_write(portNumber_.load(), data, length);
+    // The whole line goes to the driver in one write.
+    if (lineJoiner_.holds(data, length)) return 0;
+    const int32_t portNumber = portNumber_.load();
+    return lineJoiner_.writeAfterHeld(data, length, [portNumber](const char* bytes, int32_t count) {
+        return port_write(portNumber, bytes, count);
+    });
 }
 
 int32_t uart_communicator::read(char* buffer, int32_t capacity, std::chrono::milliseconds wait) {
-    const int32_t portNumber = portNumber_.load();
-    port_wait_input(portNumber, wait);
-    return port_read(portNumber, buffer, capacity);
+    return port_read_within(portNumber_.load(), buffer, capacity, wait);
 }
 
 void uart_communicator::close() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/communicator.h"
+#include "transport/line_joiner.h"
 
 namespace tarno {
 
@@ -34,6 +35,7 @@ public:
 
 private:
     std::atomic<int32_t> portNumber_{-1};
+    LineJoiner lineJoiner_;
 };
 
 }  // namespace tarno

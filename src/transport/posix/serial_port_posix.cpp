@@ -191,6 +191,24 @@ public:
         return written;
     }
 
+    // One wait and one read: the readiness the wait reports stands in for the
+    // count of waiting bytes.
+    int32_t readWithin(char* buffer, int32_t capacity, milliseconds timeout) override {
+        if (buffer == nullptr || capacity <= 0) return SerialPort::readWithin(buffer, capacity, timeout);
+        PortUsers::Use use(users_);
+        if (!use) return -1;
+        pollfd waits[2] = {{fd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+        if (::poll(waits, 2, static_cast<int>(timeout.count())) < 0) return errno == EINTR ? 0 : -1;
+        const short state = waits[0].revents;
+        if ((state & POLLIN) != 0) {
+            const ssize_t count = ::read(fd_, buffer, static_cast<size_t>(capacity));
+            if (count > 0) return static_cast<int32_t>(count);
+            if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return -1;
+        }
+        // A port that hung up or vanished reads as failed once it is empty.
+        return (state & (POLLHUP | POLLERR | POLLNVAL)) != 0 ? -1 : 0;
+    }
+
     void purge(bool input, bool output) override {
         PortUsers::Use use(users_);
         if (!use || (!input && !output)) return;
