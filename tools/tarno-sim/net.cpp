@@ -1,13 +1,15 @@
-// The portable part of the server's network calls: which address it listens
-// on and how failures read, over the system calls of server_calls.h. The
-// byte streams of connections go through the library's network layer.
+// The portable part of the server's network: which address it listens on and
+// how failures read, over the calls that differ between platforms
+// (server_calls.h) and those every platform has alike (system_sockets.h, the
+// platform's own). The byte streams of connections go through the library's
+// network layer.
 
 #include "net.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 #include "server_calls.h"
+#include "system_sockets.h"
 #include "transport/net_platform.h"
 
 namespace tarno_sim::net {
@@ -19,6 +21,10 @@ constexpr int kBacklog = 64;
 // count type.
 constexpr size_t kLargestCall = size_t{1} << 30;
 
+int32_t callSize(size_t size) {
+    return static_cast<int32_t>(size < kLargestCall ? size : kLargestCall);
+}
+
 tarno::net::Socket stream(Socket socket) {
     return static_cast<tarno::net::Socket>(socket);
 }
@@ -29,6 +35,20 @@ bool networkStarted() {
     return started;
 }
 
+// The numeric address the listener is bound to, IPv6 in brackets, and its
+// port ("?" and 0 when the system cannot tell).
+void showLocalAddress(Socket listener, Listening& listening) {
+    sockaddr_storage local{};
+    socklen_t length = sizeof local;
+    getsockname(static_cast<SystemSocket>(listener), reinterpret_cast<sockaddr*>(&local), &length);
+    char host[NI_MAXHOST] = "?";
+    char service[NI_MAXSERV] = "0";
+    getnameinfo(reinterpret_cast<sockaddr*>(&local), length, host, sizeof host, service, sizeof service,
+                NI_NUMERICHOST | NI_NUMERICSERV);
+    listening.address = local.ss_family == AF_INET6 ? "[" + std::string(host) + "]" : std::string(host);
+    listening.port = std::atoi(service);
+}
+
 }  // namespace
 
 Listening listenOn(const std::string& address, int port, std::string& error) {
@@ -37,26 +57,31 @@ Listening listenOn(const std::string& address, int port, std::string& error) {
         error = "Winsock did not start";
         return {};
     }
-    Listening listening;
-    error = "no address to listen on";
-    const auto tryAddress = [&](const addrinfo& candidate) {
-        int code = 0;
-        const Socket listener = calls::listenAt(candidate, kBacklog, code);
-        if (listener == kNoSocket) {
-            error = calls::errorText(code);
-            return false;
-        }
-        const calls::Endpoint local = calls::localEndpoint(listener);
-        listening.address = local.ipv6 ? "[" + local.host + "]" : local.host;
-        listening.port = std::atoi(local.service.c_str());
-        listening.socket = listener;
-        return true;
-    };
-    std::string resolverError;
-    if (!calls::resolvePassive(address, port, tryAddress, resolverError)) {
-        error = "name not found (" + resolverError + ")";
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE;
+    addrinfo* found = nullptr;
+    const int status = getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found);
+    if (status != 0) {
+        error = "name not found (" + calls::resolverErrorText(status) + ")";
         return {};
     }
+    // The first address that can be bound; else the last address's failure.
+    Listening listening;
+    error = "no address to listen on";
+    for (const addrinfo* candidate = found; candidate && listening.socket == kNoSocket;
+         candidate = candidate->ai_next) {
+        int code = 0;
+        const Socket listener = calls::listenAt(*candidate, kBacklog, code);
+        if (listener == kNoSocket) {
+            error = calls::errorText(code);
+            continue;
+        }
+        showLocalAddress(listener, listening);
+        listening.socket = listener;
+    }
+    freeaddrinfo(found);
     return listening;
 }
 
@@ -80,15 +105,13 @@ Socket acceptClient(Socket listener, std::string& error, bool& exhausted) {
 }
 
 long receive(Socket socket, char* buffer, size_t capacity) {
-    const auto chunk = static_cast<int32_t>(std::min(capacity, kLargestCall));
-    const int32_t count = tarno::net::receiveSome(stream(socket), buffer, chunk);
+    const int32_t count = tarno::net::receiveSome(stream(socket), buffer, callSize(capacity));
     return count < 0 ? -1 : count;
 }
 
 bool sendAll(Socket socket, const char* data, size_t size) {
     for (size_t sent = 0; sent < size;) {
-        const auto chunk = static_cast<int32_t>(std::min(size - sent, kLargestCall));
-        const int32_t count = tarno::net::sendSome(stream(socket), data + sent, chunk);
+        const int32_t count = tarno::net::sendSome(stream(socket), data + sent, callSize(size - sent));
         if (count < 0) return false;
         sent += static_cast<size_t>(count);
     }

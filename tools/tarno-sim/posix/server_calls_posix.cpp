@@ -30,25 +30,6 @@ int fd(Socket socket) {
 
 }  // namespace
 
-bool resolvePassive(const std::string& address, int port,
-                    const std::function<bool(const addrinfo&)>& tryAddress, std::string& error) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE;
-    addrinfo* found = nullptr;
-    const int status = getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found);
-    if (status != 0) {
-        error = gai_strerror(status);
-        return false;
-    }
-    for (const addrinfo* candidate = found; candidate && !tryAddress(*candidate);
-         candidate = candidate->ai_next) {
-    }
-    freeaddrinfo(found);
-    return true;
-}
-
 Socket listenAt(const addrinfo& address, int backlog, int& code) {
     const int listener = socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC, 0);
     if (listener < 0) {
@@ -63,17 +44,6 @@ Socket listenAt(const addrinfo& address, int backlog, int& code) {
         return kNoSocket;
     }
     return listener;
-}
-
-Endpoint localEndpoint(Socket socket) {
-    sockaddr_storage local{};
-    socklen_t length = sizeof local;
-    getsockname(fd(socket), reinterpret_cast<sockaddr*>(&local), &length);
-    char host[NI_MAXHOST] = "?";
-    char service[NI_MAXSERV] = "0";
-    getnameinfo(reinterpret_cast<sockaddr*>(&local), length, host, sizeof host, service, sizeof service,
-                NI_NUMERICHOST | NI_NUMERICSERV);
-    return {host, service, local.ss_family == AF_INET6};
 }
 
 Socket accept(Socket listener, int& code) {
@@ -91,6 +61,10 @@ bool isExhaustion(int code) {
 
 std::string errorText(int code) {
     return std::strerror(code);
+}
+
+std::string resolverErrorText(int status) {
+    return gai_strerror(status);
 }
 
 void catchStops() {

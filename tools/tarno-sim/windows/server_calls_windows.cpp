@@ -37,25 +37,6 @@ BOOL WINAPI onConsoleControl(DWORD event) {
 
 }  // namespace
 
-bool resolvePassive(const std::string& address, int port,
-                    const std::function<bool(const addrinfo&)>& tryAddress, std::string& error) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE;
-    addrinfo* found = nullptr;
-    const int status = getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found);
-    if (status != 0) {
-        error = errorText(status);
-        return false;
-    }
-    for (const addrinfo* candidate = found; candidate && !tryAddress(*candidate);
-         candidate = candidate->ai_next) {
-    }
-    freeaddrinfo(found);
-    return true;
-}
-
 Socket listenAt(const addrinfo& address, int backlog, int& code) {
     const SOCKET listener = WSASocketW(address.ai_family, address.ai_socktype, address.ai_protocol, nullptr,
                                        0, WSA_FLAG_NO_HANDLE_INHERIT);
@@ -76,17 +57,6 @@ Socket listenAt(const addrinfo& address, int backlog, int& code) {
     return static_cast<Socket>(listener);
 }
 
-Endpoint localEndpoint(Socket socket) {
-    sockaddr_storage local{};
-    int length = sizeof local;
-    getsockname(toSocket(socket), reinterpret_cast<sockaddr*>(&local), &length);
-    char host[NI_MAXHOST] = "?";
-    char service[NI_MAXSERV] = "0";
-    getnameinfo(reinterpret_cast<sockaddr*>(&local), static_cast<socklen_t>(length), host, sizeof host,
-                service, sizeof service, NI_NUMERICHOST | NI_NUMERICSERV);
-    return {host, service, local.ss_family == AF_INET6};
-}
-
 Socket accept(Socket listener, int& code) {
     const SOCKET client = ::accept(toSocket(listener), nullptr, nullptr);
     if (client == INVALID_SOCKET) {
@@ -105,6 +75,10 @@ std::string errorText(int code) {
     const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                                         static_cast<DWORD>(code), 0, text, sizeof text, nullptr);
     return withCode(std::string(text, length), "Winsock error", code);
+}
+
+std::string resolverErrorText(int status) {
+    return errorText(status);
 }
 
 void catchStops() {
