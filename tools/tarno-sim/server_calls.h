@@ -41,7 +41,7 @@ Readiness waitForStopOrClient(Socket listener, std::chrono::milliseconds limit);
 
 // A system message as the server shows it: without the line end and full
 // stop that end it (fallback when nothing is left), then the code in
-// parentheses.
+// parentheses. Portable, in net.cpp, for the platforms whose messages need it.
 std::string withCode(std::string message, const std::string& fallback, int code);
 
 }  // namespace tarno_sim::net::calls
