@@ -7,7 +7,7 @@ namespace tarno::test {
 LoopbackPeer::LoopbackPeer() : LoopbackPeer(Script{}) {}
 
 LoopbackPeer::LoopbackPeer(Script script) : script_(std::move(script)) {
-    server_ = Server::start(*this);
+    server_ = std::make_unique<Server>(*this);
 }
 
 LoopbackPeer::~LoopbackPeer() {

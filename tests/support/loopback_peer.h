@@ -92,7 +92,7 @@ public:
     // connections are served as usual.
     void closeConnection();
 
-    // The platform's listening socket and serving thread.
+    // The listening socket and the thread that serves it.
     class Server;
 
 private:

@@ -1,7 +1,8 @@
 #pragma once
 
-// The system calls of the server: listening, accepting, stop signals and the
-// byte streams of connections. One implementation per platform.
+// The server's network: listening, accepting, stop signals and the byte
+// streams of connections. Portable (net.cpp) over each platform's system
+// calls (server_calls.h).
 
 #include <chrono>
 #include <cstddef>
