@@ -3,7 +3,7 @@ using System;
 namespace Tarno.Tests
 {
     // Tarno.Tests.exe LAYOUT_FILE HEADER TARNO_SIM
-    //   LAYOUT_FILE: the output of layout.c; HEADER: include/tarno.h;
+    //   LAYOUT_FILE: the output of tests/c_api/record_layout.c; HEADER: include/tarno.h;
     //   TARNO_SIM: the tarno-sim program of the build.
     internal static class Program
     {
