@@ -29,6 +29,7 @@ namespace Tarno.Tests
         private static void RunAll(TestRunner runner, string[] args)
         {
             runner.Run(UnitTests.Create());
+            runner.Run(RecordTests.Create());
             runner.Run(LayoutTests.Create(args[0], args[1]));
 
             // Simulation mode lasts for the library's life: the TCP groups come first.
