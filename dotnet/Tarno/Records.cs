@@ -4,8 +4,9 @@ using System.Collections.ObjectModel;
 
 namespace Tarno
 {
-    // The records that the library fills keep their native record for the
-    // numbers, which the properties read; texts and arrays are converted once.
+    // The records that the library fills keep their native record, whose
+    // numbers the properties read; texts and arrays are converted once, and
+    // the native copy lets go of them.
 
     /// <summary>One data record ("MEASure:FETChdata?").</summary>
     public sealed class FetchDataRecord
@@ -15,7 +16,7 @@ namespace Tarno
         internal FetchDataRecord(NativeMethods.FetchDataRecord r)
         {
             State = AnsiText.FromBytes(r.state);
-            // The record owns the array that the marshaller made for this call.
+            // The array that the marshaller made for this call becomes the record's.
             Values = new ReadOnlyCollection<float>(r.values);
             r.state = null;
             r.values = null;
