@@ -14,7 +14,7 @@ echo "--- assembly"
 mcs "${mcs_flags[@]}" -target:library -doc:"$out/Tarno.xml" -out:"$out/Tarno.dll" -recurse:'dotnet/Tarno/*.cs'
 
 echo "--- record layout of the C compiler"
-cc -std=c99 -Wall -Werror -Iinclude dotnet/Tests/layout.c -o "$out/layout"
+cc -std=c11 -Wall -Wextra -pedantic -Werror -Iinclude tests/c_api/record_layout.c -o "$out/layout"
 "$out/layout" >"$out/layout.txt"
 
 echo "--- tests"

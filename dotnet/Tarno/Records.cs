@@ -4,109 +4,109 @@ using System.Collections.ObjectModel;
 
 namespace Tarno
 {
+    // The records that the library fills keep their native record, whose
+    // numbers the properties read; texts and arrays are converted once, and
+    // the native copy lets go of them.
+
     /// <summary>One data record ("MEASure:FETChdata?").</summary>
     public sealed class FetchDataRecord
     {
+        private readonly NativeMethods.FetchDataRecord native;
+
         internal FetchDataRecord(NativeMethods.FetchDataRecord r)
         {
             State = AnsiText.FromBytes(r.state);
-            Counter = r.counter;
-            Timestamp = r.timestamp;
-            Values = new ReadOnlyCollection<float>((float[])r.values.Clone());
-            Status = r.status;
-            AuxStatus = r.auxStatus;
+            // The array that the marshaller made for this call becomes the record's.
+            Values = new ReadOnlyCollection<float>(r.values);
+            r.state = null;
+            r.values = null;
+            native = r;
         }
 
         /// <summary>Reply field 0.</summary>
         public string State { get; }
         /// <summary>Reply field 1: the record's number.</summary>
-        public int Counter { get; }
+        public int Counter => native.counter;
         /// <summary>Reply field 2: milliseconds.</summary>
-        public long Timestamp { get; }
+        public long Timestamp => native.timestamp;
         /// <summary>Reply fields 3 to 22 (20 values).</summary>
         public IReadOnlyList<float> Values { get; }
         /// <summary>Reply field 23.</summary>
-        public int Status { get; }
+        public int Status => native.status;
         /// <summary>Reply field 25.</summary>
-        public int AuxStatus { get; }
+        public int AuxStatus => native.auxStatus;
     }
 
     /// <summary>Gas path and temperature controller readings ("MEASure:PERIphery?").</summary>
     public sealed class PeripheryRecord
     {
+        private readonly NativeMethods.PeripheryRecord native;
+
         internal PeripheryRecord(NativeMethods.PeripheryRecord r)
         {
             State = AnsiText.FromBytes(r.State);
-            CounterSweep = r.counter_sweep;
-            Timestamp = r.timestamp;
-            SetpointF = r.setpoint_f;
-            PPrCtl = r.P_Pr_CTL;
-            SFlowCtl = r.S_Flow_CTL;
-            AhAdm = r.AH_ADM;
-            TFlowCtl = r.T_Flow_CTL;
-            TLaserTec = r.T_Laser_TEC;
-            ILaserTec = r.I_laser_TEC;
-            TTubeTec = r.T_Tube_TEC;
-            TAdm = r.T_ADM;
+            r.State = null;
+            native = r;
         }
 
         /// <summary>State.</summary>
         public string State { get; }
         /// <summary>counter_sweep.</summary>
-        public int CounterSweep { get; }
+        public int CounterSweep => native.counter_sweep;
         /// <summary>timestamp.</summary>
-        public int Timestamp { get; }
+        public int Timestamp => native.timestamp;
         /// <summary>setpoint_f.</summary>
-        public float SetpointF { get; }
+        public float SetpointF => native.setpoint_f;
         /// <summary>P_Pr_CTL: pressure.</summary>
-        public float PPrCtl { get; }
+        public float PPrCtl => native.P_Pr_CTL;
         /// <summary>S_Flow_CTL: flow.</summary>
-        public float SFlowCtl { get; }
+        public float SFlowCtl => native.S_Flow_CTL;
         /// <summary>AH_ADM.</summary>
-        public float AhAdm { get; }
+        public float AhAdm => native.AH_ADM;
         /// <summary>T_Flow_CTL.</summary>
-        public float TFlowCtl { get; }
+        public float TFlowCtl => native.T_Flow_CTL;
         /// <summary>T_Laser_TEC.</summary>
-        public float TLaserTec { get; }
+        public float TLaserTec => native.T_Laser_TEC;
         /// <summary>I_laser_TEC.</summary>
-        public float ILaserTec { get; }
+        public float ILaserTec => native.I_laser_TEC;
         /// <summary>T_Tube_TEC.</summary>
-        public float TTubeTec { get; }
+        public float TTubeTec => native.T_Tube_TEC;
         /// <summary>T_ADM.</summary>
-        public float TAdm { get; }
+        public float TAdm => native.T_ADM;
     }
 
     /// <summary>Resonance fit ("MEASURE:QFIT?").</summary>
     public sealed class QfitRecord
     {
+        private readonly NativeMethods.QfitRecord native;
+
         internal QfitRecord(NativeMethods.QfitRecord r)
         {
-            FCenter = r.f_center;
-            Fwh = r.FWH;
-            Q = r.Q;
+            native = r;
         }
 
         /// <summary>f_center: the resonance frequency.</summary>
-        public float FCenter { get; }
+        public float FCenter => native.f_center;
         /// <summary>FWH: the width.</summary>
-        public float Fwh { get; }
+        public float Fwh => native.FWH;
         /// <summary>Q: the quality factor.</summary>
-        public float Q { get; }
+        public float Q => native.Q;
     }
 
     /// <summary>Peak tracking result ("MEASure:TRACkpeak? N").</summary>
     public sealed class TrackPeakRecord
     {
+        private readonly NativeMethods.TrackPeakRecord native;
+
         internal TrackPeakRecord(NativeMethods.TrackPeakRecord r)
         {
-            DcSetpointPeak = r.dc_setpoint_peak;
-            SignalPeak = r.signal_peak;
+            native = r;
         }
 
         /// <summary>dc_setpoint_peak.</summary>
-        public float DcSetpointPeak { get; }
+        public float DcSetpointPeak => native.dc_setpoint_peak;
         /// <summary>signal_peak.</summary>
-        public float SignalPeak { get; }
+        public float SignalPeak => native.signal_peak;
     }
 
     /// <summary>Instrument identity ("SYSTEM:Info?").</summary>

@@ -24,38 +24,98 @@ namespace Tarno.Tests
             return typeof(NativeMethods).GetNestedTypes(BindingFlags.NonPublic).Where(t => t.IsValueType).ToArray();
         }
 
+        // One line of the C layout: "Record size S align A" or "Record.field offset O size S type T".
+        private sealed class LayoutLine
+        {
+            public string Record, Field, Type;
+            public int Offset, Size;
+
+            public static LayoutLine Parse(string line)
+            {
+                string[] parts = line.Split(' ');
+                string[] name = parts[0].Split('.');
+                bool isField = name.Length == 2;
+                Check.True(parts.Length == (isField ? 7 : 5) && name.Length <= 2 &&
+                               parts[isField ? 1 : 3] == (isField ? "offset" : "align") &&
+                               parts[isField ? 3 : 1] == "size",
+                           "layout line '" + line + "'");
+                var parsed = new LayoutLine { Record = name[0], Size = int.Parse(parts[isField ? 4 : 2]) };
+                if (isField)
+                {
+                    parsed.Field = name[1];
+                    parsed.Offset = int.Parse(parts[2]);
+                    parsed.Type = parts[6];
+                }
+                return parsed;
+            }
+        }
+
+        private static readonly Dictionary<Type, string> ElementTypes = new Dictionary<Type, string> {
+            { typeof(int), "int32" }, { typeof(long), "int64" }, { typeof(float), "float" }, { typeof(byte), "char" },
+        };
+
+        private static string ElementType(Type type)
+        {
+            string name;
+            Check.True(ElementTypes.TryGetValue(type, out name), "no C type for " + type.Name);
+            return name;
+        }
+
+        // The length of an array field, which sequential layout embeds in the record.
+        private static int ArrayLength(FieldInfo field)
+        {
+            var marshal = field.GetCustomAttributes(typeof(MarshalAsAttribute), false).Cast<MarshalAsAttribute>().Single();
+            Check.Equal(UnmanagedType.ByValArray, marshal.Value, "marshalling of " + field.Name);
+            return marshal.SizeConst;
+        }
+
+        // The C type of an interop field as the layout names it ("int32", "char[20]"), and its size.
+        private static string CType(FieldInfo field)
+        {
+            Type type = field.FieldType;
+            return type.IsArray ? ElementType(type.GetElementType()) + "[" + ArrayLength(field) + "]" : ElementType(type);
+        }
+
+        private static int CSize(FieldInfo field)
+        {
+            Type type = field.FieldType;
+            return type.IsArray ? ArrayLength(field) * Marshal.SizeOf(type.GetElementType()) : Marshal.SizeOf(type);
+        }
+
         private static void Records(string layoutFile)
         {
             var types = RecordTypes().ToDictionary(t => t.Name);
-            var seenTypes = new HashSet<string>();
-            var seenFields = new HashSet<string>();
-            foreach (string line in File.ReadAllLines(layoutFile))
+            var expected = new Dictionary<string, List<string>>();
+            foreach (string text in File.ReadAllLines(layoutFile))
             {
-                string[] parts = line.Split(' ');
-                Check.Equal(2, parts.Length, "layout line '" + line + "'");
-                int expected = int.Parse(parts[1]);
-                string[] name = parts[0].Split('.');
+                LayoutLine line = LayoutLine.Parse(text);
                 Type type;
-                Check.True(types.TryGetValue(name[0], out type), "no interop record " + name[0]);
-                if (name.Length == 1)
+                Check.True(types.TryGetValue(line.Record, out type), "no interop record " + line.Record);
+                if (line.Field == null)
                 {
-                    seenTypes.Add(name[0]);
-                    Check.Equal(expected, Marshal.SizeOf(type), "size of " + name[0]);
+                    Check.True(!expected.ContainsKey(line.Record), "record " + line.Record + " listed once");
+                    expected[line.Record] = new List<string>();
+                    Check.Equal(line.Size, Marshal.SizeOf(type), "size of " + line.Record);
+                    continue;
                 }
-                else
-                {
-                    seenFields.Add(parts[0]);
-                    Check.True(type.GetField(name[1]) != null, "no field " + parts[0]);
-                    Check.Equal(expected, (int)Marshal.OffsetOf(type, name[1]), "offset of " + parts[0]);
-                }
+                string name = line.Record + "." + line.Field;
+                Check.True(expected.ContainsKey(line.Record), name + " follows its record's line");
+                expected[line.Record].Add(line.Field);
+                FieldInfo field = type.GetField(line.Field);
+                Check.True(field != null, "no field " + name);
+                Check.Equal(line.Offset, (int)Marshal.OffsetOf(type, line.Field), "offset of " + name);
+                Check.Equal(line.Size, CSize(field), "size of " + name);
+                Check.Equal(line.Type, CType(field), "type of " + name);
             }
             foreach (var type in types.Values)
             {
-                Check.True(seenTypes.Contains(type.Name), "interop record " + type.Name + " missing from the C side");
+                Check.True(expected.ContainsKey(type.Name), "interop record " + type.Name + " missing from the C side");
                 Check.True(type.IsLayoutSequential, type.Name + " has sequential layout");
-                foreach (var field in type.GetFields())
-                    Check.True(seenFields.Contains(type.Name + "." + field.Name),
-                               "field " + type.Name + "." + field.Name + " missing from the C side");
+                // Declaration order, which sequential layout follows.
+                Check.Equal(string.Join(" ", expected[type.Name]),
+                            string.Join(" ", type.GetFields().OrderBy(f => (int)Marshal.OffsetOf(type, f.Name))
+                                                 .Select(f => f.Name)),
+                            "fields of " + type.Name);
             }
         }
 

@@ -3,7 +3,7 @@ using System;
 namespace Tarno.Tests
 {
     // Tarno.Tests.exe LAYOUT_FILE HEADER TARNO_SIM
-    //   LAYOUT_FILE: the output of layout.c; HEADER: include/tarno.h;
+    //   LAYOUT_FILE: the output of tests/c_api/record_layout.c; HEADER: include/tarno.h;
     //   TARNO_SIM: the tarno-sim program of the build.
     internal static class Program
     {
@@ -29,6 +29,7 @@ namespace Tarno.Tests
         private static void RunAll(TestRunner runner, string[] args)
         {
             runner.Run(UnitTests.Create());
+            runner.Run(RecordTests.Create());
             runner.Run(LayoutTests.Create(args[0], args[1]));
 
             // Simulation mode lasts for the library's life: the TCP groups come first.

@@ -7,7 +7,7 @@ import ctypes
 import dataclasses
 import numbers
 from dataclasses import dataclass
-from typing import Any, NamedTuple, Tuple, Type, TypeVar
+from typing import Any, ClassVar, NamedTuple, Tuple, Type, TypeVar
 
 from . import _cdefs
 
@@ -19,8 +19,29 @@ def decode(raw: bytes) -> str:
     return raw.decode("utf-8", errors="replace")
 
 
+R = TypeVar("R", bound="_Record")
+
+
+def _from_c_field(c_type: Any, value: Any) -> Any:
+    """A field of a C record as Python keeps it: texts as str, arrays as tuples."""
+    if issubclass(c_type, ctypes.Array):
+        return decode(value) if c_type._type_ is ctypes.c_char else tuple(value)
+    return value
+
+
+class _Record:
+    """A record that the library fills: one field for each field of the C
+    record, in the same order, under the C name in snake case."""
+
+    _c_type: ClassVar[Type[ctypes.Structure]]
+
+    @classmethod
+    def from_c(cls: Type[R], c: ctypes.Structure) -> R:
+        return cls(*(_from_c_field(c_type, getattr(c, name)) for name, c_type in cls._c_type._fields_))
+
+
 @dataclass(frozen=True)
-class FetchDataRecord:
+class FetchDataRecord(_Record):
     """One data record ("MEASure:FETChdata?"): reply fields 0 to 23 and 25."""
 
     state: str
@@ -29,14 +50,11 @@ class FetchDataRecord:
     values: Tuple[float, ...]  # 20 values, reply fields 3 to 22
     status: int
     aux_status: int
-
-    @classmethod
-    def from_c(cls, c: _cdefs.FetchDataRecord) -> "FetchDataRecord":
-        return cls(decode(c.state), c.counter, c.timestamp, tuple(c.values), c.status, c.auxStatus)
+    _c_type = _cdefs.FetchDataRecord
 
 
 @dataclass(frozen=True)
-class PeripheryRecord:
+class PeripheryRecord(_Record):
     """Gas path and temperature controller readings ("MEASure:PERIphery?")."""
 
     state: str
@@ -51,42 +69,30 @@ class PeripheryRecord:
     i_laser_tec: float
     t_tube_tec: float
     t_adm: float
-
-    @classmethod
-    def from_c(cls, c: _cdefs.PeripheryRecord) -> "PeripheryRecord":
-        return cls(
-            decode(c.State), c.counter_sweep, c.timestamp, c.setpoint_f, c.P_Pr_CTL, c.S_Flow_CTL,
-            c.AH_ADM, c.T_Flow_CTL, c.T_Laser_TEC, c.I_laser_TEC, c.T_Tube_TEC, c.T_ADM,
-        )  # fmt: skip
+    _c_type = _cdefs.PeripheryRecord
 
 
 @dataclass(frozen=True)
-class QfitRecord:
+class QfitRecord(_Record):
     """Resonance fit ("MEASURE:QFIT?")."""
 
     f_center: float
     fwh: float
     q: float
-
-    @classmethod
-    def from_c(cls, c: _cdefs.QfitRecord) -> "QfitRecord":
-        return cls(c.f_center, c.FWH, c.Q)
+    _c_type = _cdefs.QfitRecord
 
 
 @dataclass(frozen=True)
-class TrackPeakRecord:
+class TrackPeakRecord(_Record):
     """Peak tracking result ("MEASure:TRACkpeak? N")."""
 
     dc_setpoint_peak: float
     signal_peak: float
-
-    @classmethod
-    def from_c(cls, c: _cdefs.TrackPeakRecord) -> "TrackPeakRecord":
-        return cls(c.dc_setpoint_peak, c.signal_peak)
+    _c_type = _cdefs.TrackPeakRecord
 
 
 @dataclass(frozen=True)
-class InfoRecord:
+class InfoRecord(_Record):
     """Instrument identity ("SYSTEM:Info?")."""
 
     serial_number: str
@@ -97,10 +103,7 @@ class InfoRecord:
     calibration_date: str
     connection_status: str
     warm_up_status: str
-
-    @classmethod
-    def from_c(cls, c: _cdefs.InfoRecord) -> "InfoRecord":
-        return cls(*(decode(getattr(c, f.name)) for f in dataclasses.fields(cls)))
+    _c_type = _cdefs.InfoRecord
 
 
 @dataclass(frozen=True)
@@ -119,18 +122,16 @@ class InstrumentEntry(NamedTuple):
     description: str
 
 
-P = TypeVar("P", bound="_Params")
-
-
 class _Params:
-    """Checks the fields against the C record's kinds and converts to it."""
+    """A parameter record that the library reads: its fields are checked
+    against the kinds of the C record's fields, in order, and converted to it."""
 
-    _c_type: Type[ctypes.Structure]
+    _c_type: ClassVar[Type[ctypes.Structure]]
 
     def __post_init__(self) -> None:
-        for field, kind in zip(dataclasses.fields(self), _cdefs.PARAM_LAYOUTS[type(self).__name__]):
+        for field, (_, c_type) in zip(dataclasses.fields(self), self._c_type._fields_):
             value: Any = getattr(self, field.name)
-            if kind == "i":
+            if c_type is ctypes.c_int32:
                 if isinstance(value, bool) or not isinstance(value, numbers.Integral):
                     raise TypeError("%s.%s must be an int" % (type(self).__name__, field.name))
                 if not INT32_MIN <= value <= INT32_MAX:

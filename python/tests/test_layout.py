@@ -7,12 +7,12 @@ import ctypes
 import re
 import shutil
 import subprocess
-from typing import Dict, List, Tuple
+from typing import Any, Dict, List, NamedTuple, Tuple
 
 import pytest
 
 import tarno
-from conftest import HEADER
+from conftest import HEADER, REPOSITORY
 from tarno import _cdefs
 
 HEADER_TEXT = HEADER.read_text()
@@ -85,36 +85,85 @@ def test_text_capacity_matches_header() -> None:
     assert match and int(match.group(1)) == tarno.TEXT_CAPACITY
 
 
+LAYOUT_PROGRAM = REPOSITORY / "tests" / "c_api" / "record_layout.c"
+
+
+class FieldLayout(NamedTuple):
+    offset: int
+    size: int
+    type: str
+
+
+class RecordLayout(NamedTuple):
+    size: int
+    fields: Dict[str, FieldLayout]  # in declaration order
+
+
+def parse_layout(text: str) -> Dict[str, RecordLayout]:
+    """The output of record_layout.c: "Record size S align A" lines, each
+    followed by its "Record.field offset O size S type T" lines."""
+    records: Dict[str, RecordLayout] = {}
+    for line in text.splitlines():
+        record = re.fullmatch(r"(\w+) size (\d+) align \d+", line)
+        field = re.fullmatch(r"(\w+)\.(\w+) offset (\d+) size (\d+) type (\w+(?:\[\d+\])?)", line)
+        assert record or field, "layout line %r" % line
+        if record:
+            assert record.group(1) not in records, line
+            records[record.group(1)] = RecordLayout(int(record.group(2)), {})
+        else:
+            name, member, offset, size, c_type = field.groups()
+            assert name in records and member not in records[name].fields, line
+            records[name].fields[member] = FieldLayout(int(offset), int(size), c_type)
+    return records
+
+
 @pytest.fixture(scope="module")
-def c_layout(tmp_path_factory: pytest.TempPathFactory) -> Dict[str, int]:
-    """Sizes and offsets as the C compiler lays the records out: "Record" and
-    "Record.field" give the size, "Record.field@" the offset."""
+def c_layout(tmp_path_factory: pytest.TempPathFactory) -> Dict[str, RecordLayout]:
+    """The records as the C compiler lays them out."""
     compiler = shutil.which("cc") or shutil.which("gcc") or shutil.which("clang")
     if compiler is None:
         pytest.skip("no C compiler")
-    lines = ['#include <stddef.h>', '#include <stdio.h>', '#include "tarno.h"', "int main(void) {"]
-    for record in _cdefs.RECORDS:
-        r = record.__name__
-        lines.append('printf("%s %%zu\\n", sizeof(%s));' % (r, r))
-        for field, _ in record._fields_:
-            lines.append('printf("%s.%s %%zu\\n", sizeof(((%s*)0)->%s));' % (r, field, r, field))
-            lines.append('printf("%s.%s@ %%zu\\n", offsetof(%s, %s));' % (r, field, r, field))
-    lines += ["return 0;", "}"]
-    folder = tmp_path_factory.mktemp("layout")
-    source, program = folder / "layout.c", folder / "layout"
-    source.write_text("\n".join(lines))
-    subprocess.run([compiler, "-I", str(HEADER.parent), str(source), "-o", str(program)], check=True)
-    output = subprocess.run([str(program)], check=True, capture_output=True, text=True).stdout
-    return {key: int(value) for key, value in (line.split() for line in output.splitlines())}
+    program = tmp_path_factory.mktemp("layout") / "record_layout"
+    subprocess.run(
+        [compiler, "-std=c11", "-I", str(HEADER.parent), str(LAYOUT_PROGRAM), "-o", str(program)], check=True
+    )
+    return parse_layout(subprocess.run([str(program)], check=True, capture_output=True, text=True).stdout)
+
+
+C_TYPES = {ctypes.c_int32: "int32", ctypes.c_int64: "int64", ctypes.c_float: "float", ctypes.c_char: "char"}
+
+
+def c_type_name(field_type: Any) -> str:
+    """A ctypes field type as the layout names it: int32, char[20]."""
+    if issubclass(field_type, ctypes.Array):
+        return "%s[%d]" % (C_TYPES[field_type._type_], field_type._length_)
+    return C_TYPES[field_type]
+
+
+def header_fields() -> Dict[str, List[str]]:
+    """Each record's field names, in declaration order, as the header writes them."""
+    records = {}
+    for name, body in re.findall(r"typedef struct (\w+) \{(.*?)\} \1;", HEADER_TEXT, re.S):
+        body = re.sub(r"/\*.*?\*/", "", body, flags=re.S)
+        declarators = [d for declaration in body.split(";")[:-1] for d in declaration.split(",")]
+        records[name] = [re.search(r"(\w+)\s*(?:\[\d+\])?\s*$", d).group(1) for d in declarators]
+    return records
+
+
+def test_layout_program_lists_every_field_of_the_header(c_layout: Dict[str, RecordLayout]) -> None:
+    fields = header_fields()
+    assert len(fields) == 9 and fields["QtfScanParams"][-2:] == ["p8", "p9"]
+    assert {name: list(record.fields) for name, record in c_layout.items()} == fields
 
 
 @pytest.mark.parametrize("record", _cdefs.RECORDS, ids=lambda r: r.__name__)
-def test_record_layout_matches_header(record: type, c_layout: Dict[str, int]) -> None:
-    name = record.__name__
-    assert ctypes.sizeof(record) == c_layout[name]
-    for field, _ in record._fields_:
-        descriptor = getattr(record, field)
-        assert (descriptor.offset, descriptor.size) == (c_layout[name + "." + field + "@"], c_layout[name + "." + field])
+def test_record_layout_matches_header(record: type, c_layout: Dict[str, RecordLayout]) -> None:
+    expected = c_layout[record.__name__]
+    assert ctypes.sizeof(record) == expected.size
+    assert [name for name, _ in record._fields_] == list(expected.fields)
+    for name, field_type in record._fields_:
+        descriptor = getattr(record, name)
+        assert FieldLayout(descriptor.offset, descriptor.size, c_type_name(field_type)) == expected.fields[name], name
 
 
 NAME_EXCEPTIONS = {

@@ -4,6 +4,7 @@ from __future__ import annotations
 
 import ctypes
 import dataclasses
+import re
 from typing import Any, Dict, Type
 
 import pytest
@@ -45,6 +46,32 @@ def test_params_refuse_values_that_do_not_fit(kind: Type[Any], fields: Dict[str,
 def test_params_take_int32_limits() -> None:
     c = tarno.OnPeakParams(p1=-(2**31), p4=2**31 - 1).to_c()
     assert (c.p1, c.p4) == (-(2**31), 2**31 - 1)
+
+
+RECORDS = (tarno.FetchDataRecord, tarno.PeripheryRecord, tarno.QfitRecord, tarno.TrackPeakRecord, tarno.InfoRecord)
+
+
+def snake_case(c_name: str) -> str:
+    """auxStatus -> aux_status, P_Pr_CTL -> p_pr_ctl, FWH -> fwh."""
+    return re.sub(r"(?<=[a-z])(?=[A-Z])", "_", c_name).lower()
+
+
+@pytest.mark.parametrize("kind", RECORDS, ids=lambda k: k.__name__)
+def test_record_fields_follow_the_c_fields_in_order(kind: Type[Any]) -> None:
+    # from_c fills the fields by position: a field out of order would take another's value.
+    c_type = getattr(_cdefs, kind.__name__)
+    assert [f.name for f in dataclasses.fields(kind)] == [snake_case(name) for name, _ in c_type._fields_]
+
+
+@pytest.mark.parametrize("kind", RECORDS + PARAMS, ids=lambda k: k.__name__)
+def test_field_annotations_match_the_c_kinds(kind: Type[Any]) -> None:
+    python_types = {ctypes.c_int32: "int", ctypes.c_int64: "int", ctypes.c_float: "float"}
+    for field, (_, c_type) in zip(dataclasses.fields(kind), getattr(_cdefs, kind.__name__)._fields_):
+        if issubclass(c_type, ctypes.Array):
+            expected = "str" if c_type._type_ is ctypes.c_char else "Tuple[%s, ...]" % python_types[c_type._type_]
+        else:
+            expected = python_types[c_type]
+        assert field.type == expected, field.name
 
 
 def test_fetch_data_record_from_c() -> None:

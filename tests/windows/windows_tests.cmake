@@ -23,9 +23,10 @@ if(TARGET tarno_cli)
     PROPERTIES PASS_REGULAR_EXPRESSION "\n +2 +[0-9]+ +[0-9]" TIMEOUT 120)
 endif()
 
-add_executable(record_layout ${TARNO_WINDOWS_TESTS}/record_layout.c)
+# The record layout printer that the language bindings' tests use too.
+add_executable(record_layout ${CMAKE_CURRENT_SOURCE_DIR}/c_api/record_layout.c)
 target_include_directories(record_layout PRIVATE ${PROJECT_SOURCE_DIR}/include)
-target_compile_options(record_layout PRIVATE ${TARNO_WARNINGS})
+target_compile_options(record_layout PRIVATE ${TARNO_WARNINGS} -pedantic)
 # TARNO_LAYOUT_REFERENCE: the record_layout.exe of another build (the x64
 # build's, for the x86 build), whose layout this build's must match.
 set(TARNO_LAYOUT_REFERENCE "" CACHE FILEPATH "record_layout.exe of the build to compare layouts with")

@@ -1,15 +1,40 @@
-/* Prints the size of every record of tarno.h and the offset of each field, one
- * per line ("Record SIZE", "Record.field OFFSET"), for the .NET layout test. */
+/* Prints the layout of every record of tarno.h as the C compiler lays it out,
+ * one line a record and one a field, in declaration order:
+ *
+ *   RECORD size SIZE align ALIGN
+ *   RECORD.FIELD offset OFFSET size SIZE type TYPE
+ *
+ * TYPE is int32, int64 or float, or char[N] or float[N] for an array. The
+ * language bindings compare their declarations with it, and two builds (x64
+ * and x86) compare their outputs line by line. */
 #include <stddef.h>
+#include <stdint.h>
 #include <stdio.h>
 
 #include "tarno.h"
 
-#define SIZE(type) printf(#type " %u\n", (unsigned)sizeof(type))
-#define FIELD(type, field) printf(#type "." #field " %u\n", (unsigned)offsetof(type, field))
+/* In a _Generic selection an array field decays to a pointer to its element. */
+#define ELEMENT_TYPE(x) \
+    _Generic((x), int32_t : "int32", int64_t : "int64", float : "float", char* : "char", float* : "float")
+#define ELEMENT_SIZE(x) _Generic((x), char* : sizeof(char), float* : sizeof(float), default : sizeof(x))
+#define IS_ARRAY(x) _Generic((x), char* : 1, float* : 1, default : 0)
+
+#define MEMBER(type, field) (((type*)0)->field)
+#define RECORD(type) printf("%s size %u align %u\n", #type, (unsigned)sizeof(type), (unsigned)_Alignof(type))
+#define FIELD(type, field)                                                            \
+    print_field(#type "." #field, offsetof(type, field), sizeof MEMBER(type, field),  \
+                ELEMENT_TYPE(MEMBER(type, field)), ELEMENT_SIZE(MEMBER(type, field)), \
+                IS_ARRAY(MEMBER(type, field)))
+
+static void print_field(const char* name, size_t offset, size_t size, const char* element,
+                        size_t element_size, int array) {
+    printf("%s offset %u size %u type %s", name, (unsigned)offset, (unsigned)size, element);
+    if (array) printf("[%u]", (unsigned)(size / element_size));
+    printf("\n");
+}
 
 int main(void) {
-    SIZE(FetchDataRecord);
+    RECORD(FetchDataRecord);
     FIELD(FetchDataRecord, state);
     FIELD(FetchDataRecord, counter);
     FIELD(FetchDataRecord, timestamp);
@@ -17,7 +42,7 @@ int main(void) {
     FIELD(FetchDataRecord, status);
     FIELD(FetchDataRecord, auxStatus);
 
-    SIZE(PeripheryRecord);
+    RECORD(PeripheryRecord);
     FIELD(PeripheryRecord, State);
     FIELD(PeripheryRecord, counter_sweep);
     FIELD(PeripheryRecord, timestamp);
@@ -31,16 +56,16 @@ int main(void) {
     FIELD(PeripheryRecord, T_Tube_TEC);
     FIELD(PeripheryRecord, T_ADM);
 
-    SIZE(QfitRecord);
+    RECORD(QfitRecord);
     FIELD(QfitRecord, f_center);
     FIELD(QfitRecord, FWH);
     FIELD(QfitRecord, Q);
 
-    SIZE(TrackPeakRecord);
+    RECORD(TrackPeakRecord);
     FIELD(TrackPeakRecord, dc_setpoint_peak);
     FIELD(TrackPeakRecord, signal_peak);
 
-    SIZE(InfoRecord);
+    RECORD(InfoRecord);
     FIELD(InfoRecord, serial_number);
     FIELD(InfoRecord, production_string);
     FIELD(InfoRecord, manufacture_string);
@@ -50,7 +75,7 @@ int main(void) {
     FIELD(InfoRecord, connection_status);
     FIELD(InfoRecord, warm_up_status);
 
-    SIZE(QtfScanParams);
+    RECORD(QtfScanParams);
     FIELD(QtfScanParams, p1);
     FIELD(QtfScanParams, p2);
     FIELD(QtfScanParams, p3);
@@ -61,7 +86,7 @@ int main(void) {
     FIELD(QtfScanParams, p8);
     FIELD(QtfScanParams, p9);
 
-    SIZE(OnPeakParams);
+    RECORD(OnPeakParams);
     FIELD(OnPeakParams, p1);
     FIELD(OnPeakParams, p2);
     FIELD(OnPeakParams, p3);
@@ -73,7 +98,7 @@ int main(void) {
     FIELD(OnPeakParams, p9);
     FIELD(OnPeakParams, p10);
 
-    SIZE(PeakSweepParams);
+    RECORD(PeakSweepParams);
     FIELD(PeakSweepParams, p1);
     FIELD(PeakSweepParams, p2);
     FIELD(PeakSweepParams, p3);
@@ -85,7 +110,7 @@ int main(void) {
     FIELD(PeakSweepParams, p9);
     FIELD(PeakSweepParams, p10);
 
-    SIZE(SweepLaserParams);
+    RECORD(SweepLaserParams);
     FIELD(SweepLaserParams, p1);
     FIELD(SweepLaserParams, p2);
     FIELD(SweepLaserParams, p3);
@@ -97,5 +122,5 @@ int main(void) {
     FIELD(SweepLaserParams, p9);
     FIELD(SweepLaserParams, p10);
     FIELD(SweepLaserParams, p11);
-    return 0;
+    return fflush(stdout) == 0 && !ferror(stdout) ? 0 : 1;
 }
