@@ -54,12 +54,31 @@ bool simulator::wait_for_output(std::chrono::milliseconds limit) {
     return !output_queue.empty();
 }
 
+bool simulator::wait_for_answered_lines(uint64_t lines, std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(output_lock);
+    // Registered before the count is tested: a line answered after the test
+    // sees the waiter, and its notification waits for output_lock, which the
+    // waiter gives up only by sleeping.
+    ++answer_waiters;
+    answered.wait_for(lock, limit, [&] { return answered_lines.load() >= lines || readers_released; });
+    --answer_waiters;
+    return answered_lines.load() >= lines;
+}
+
 void simulator::release_readers() {
     {
         std::lock_guard<std::mutex> guard(output_lock);
         readers_released = true;
     }
     output_ready.notify_all();
+    answered.notify_all();
+}
+
+void simulator::count_answered_line() {
+    ++answered_lines;
+    if (answer_waiters.load() == 0) return;
+    { std::lock_guard<std::mutex> guard(output_lock); }
+    answered.notify_all();
 }
 
 void simulator::push_reply(std::string_view reply) {
@@ -80,7 +99,7 @@ void simulator::answer_loop() {
         while (!input_queue.empty()) {
             const char byte = input_queue.front();
             input_queue.pop_front();
-            line.feed(byte, [this](std::string_view text) {
+            const bool ended = line.feed(byte, [this](std::string_view text) {
                 try {
                     respond(std::string(text));
                 } catch (...) {
@@ -88,6 +107,7 @@ void simulator::answer_loop() {
                     // the host's wait for its reply times out.
                 }
             });
+            if (ended) count_answered_line();
         }
     }
 }

@@ -3,10 +3,13 @@
 // The simulated instrument behind a simulation handle. Bytes written by the
 // host go into input_queue; answer_loop assembles them into CR LF lines and
 // answers each through respond, which appends at most one reply line to
-// output_queue; read hands those bytes back to the host. The warm-up is worked
-// out when asked for; the other timed procedures run as countdown tasks that
-// the simulator owns: its destructor wakes them and
-// joins them, together with answer_loop, so no thread outlives it.
+// output_queue; read hands those bytes back to the host. Each line counts as
+// answered once respond has returned, or, for a line too long to answer, once
+// its CR LF has come: a server that hands over one line at a time waits on
+// that count. The warm-up is worked out when asked for; the other timed
+// procedures run as countdown tasks that the simulator owns: its destructor
+// wakes them and joins them, together with answer_loop, so no thread
+// outlives it.
 
 #include <atomic>
 #include <chrono>
@@ -44,7 +47,13 @@ public:
     // Waits until a reply byte is pending, release_readers has run, or limit
     // has passed; true when a reply byte is pending.
     bool wait_for_output(std::chrono::milliseconds limit);
-    // Makes every current and later wait_for_output return at once.
+    // Waits until lines lines have been answered since construction (replied
+    // to or not; their replies are then readable), release_readers has run,
+    // or limit has passed; true when they have. Only a waiting call costs
+    // the answer loop a wake-up.
+    bool wait_for_answered_lines(uint64_t lines, std::chrono::milliseconds limit);
+    // Makes every current and later wait_for_output and
+    // wait_for_answered_lines return at once.
     void release_readers();
 
     // The prefix test of the command table: matches unless a byte before the
@@ -75,6 +84,7 @@ private:
     void answer_loop();
     void respond(const std::string& line);
     void push_reply(std::string_view reply);
+    void count_answered_line();
     void shut_down();
 
     // Countdown tasks.
@@ -121,6 +131,11 @@ private:
     std::mutex output_lock;
     std::condition_variable output_ready;  // with output_lock
     bool readers_released = false;         // under output_lock
+    std::atomic<uint64_t> answered_lines{0};
+    // Calls inside wait_for_answered_lines; the answer loop wakes them only
+    // when there are any.
+    std::atomic<int32_t> answer_waiters{0};
+    std::condition_variable answered;  // with output_lock
     std::atomic<bool> stop{false};
     std::mutex stop_lock;
     std::condition_variable stop_signal;  // with stop_lock; wakes every pause

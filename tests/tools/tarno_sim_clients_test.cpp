@@ -73,6 +73,28 @@ TEST(TarnoSimClients, AHalfClosingClientGetsEveryReplyThenTheEnd) {
     }
 }
 
+TEST(TarnoSimClients, LinesWithoutAReplyOrTooLongHoldUpNoLaterLine) {
+    SimServer server({"--port", "0"});
+    ASSERT_GT(server.port, 0);
+    auto client = server.client();
+    ASSERT_TRUE(client->connected());
+    // The simulator drops a line over 1022 bytes; a line that was not
+    // counted as handled would hold the connection for half a minute.
+    const auto tooLong = [](size_t length) { return "SYSTEM:Open" + std::string(length - 11, 'x') + "\r\n"; };
+    ASSERT_TRUE(client->send("SYSTem:CONFig? speed\r\n" + tooLong(1023) + "SYSTem:CONFig? span\r\n" +
+                             tooLong(1024) + "MEASure:ISDAta?\r\n\r\n" + tooLong(9000) +
+                             "MEASURE:QFIT?\r\n"));
+    // A line split across writes is answered once it is whole.
+    ASSERT_TRUE(client->send("SYSTem:CON"));
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(client->send("Fig? speed\r\nSYSTem:CONFig? spa"));
+    client->shutdownSending();
+    bool closed = false;
+    const std::vector<std::string> lines = replyLines(client->readUntilClosed(10s, closed));
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(lines, (std::vector<std::string>{"50", "20", "f_center=12500,FWH=0,Q=2100", "50"}));
+}
+
 TEST(TarnoSimClients, AClientThatNeverReadsIsNotQueuedWithoutBound) {
     SimServer server({"--port", "0"});
     ASSERT_GT(server.port, 0);

@@ -1,8 +1,6 @@
 #include "bridge.h"
 
 #include <chrono>
-#include <cstring>
-#include <string_view>
 
 #include "simulator/simulator.h"
 
@@ -10,11 +8,6 @@ namespace tarno_sim {
 
 namespace {
 
-// Sent after each of the client's lines: the replies before its answer
-// belong to that line. Its reply, the identity, is one that no other command
-// gives.
-constexpr const char* kMarker = "SYSTEM:Info?";
-constexpr const char* kIdentityReplyStart = "serial_number=";
 // The simulator ignores longer lines; so does the receiver.
 constexpr size_t kLongestLine = 1024;
 constexpr std::chrono::seconds kLongestAnswer{30};
@@ -61,23 +54,33 @@ void Bridge::finish() {
     if (!finished_.exchange(true)) onFinished_();
 }
 
+void Bridge::takeReplies() {
+    char buffer[4096];
+    size_t taken = 0;
+    for (int32_t count; (count = instrument_->read(buffer, sizeof buffer)) > 0;) {
+        outbox_.append(buffer, static_cast<size_t>(count));
+        taken += static_cast<size_t>(count);
+    }
+    unsent_ += taken;
+    if (taken > 0) changed_.notify_all();
+}
+
+// line ends with its only CR LF, so the simulator counts it as one line
+// answered, whether it replies, ignores it, or drops it as too long.
 bool Bridge::feed(const std::string& line) {
-    // The simulator reads a line up to its first zero byte.
-    const bool identityQuery = std::string_view(line.c_str()) == kMarker + std::string("\r\n") ||
-                               std::string_view(line.c_str()) == kMarker;
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return stopping_ || unsent_ <= kOutboxLimit; });
-    if (stopping_) return false;
-    identityRepliesDue_ = identityQuery ? 2 : 1;
-    lock.unlock();
-    const std::string lines = line + kMarker + "\r\n";
-    instrument_->write(lines.data(), static_cast<int32_t>(lines.size()));
-    lock.lock();
-    // No line keeps the simulator for long; one that never comes back (an
-    // answer lost for want of memory) ends the connection.
-    const bool answered =
-        changed_.wait_for(lock, kLongestAnswer, [this] { return stopping_ || identityRepliesDue_ == 0; });
-    return answered && !stopping_;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return stopping_ || unsent_ <= kOutboxLimit; });
+        if (stopping_) return false;
+    }
+    instrument_->write(line.data(), static_cast<int32_t>(line.size()));
+    // No line keeps the simulator for long; one that is not answered in time
+    // ends the connection.
+    const bool answered = instrument_->wait_for_answered_lines(++linesFed_, kLongestAnswer);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!answered || stopping_) return false;
+    takeReplies();
+    return true;
 }
 
 void Bridge::receiveLoop() {
@@ -116,38 +119,17 @@ void Bridge::receiveLoop() {
     finish();
 }
 
+// Replies go out as soon as they are pushed, even while their line is still
+// being answered (the pause after a data fetch).
 void Bridge::drainLoop() {
-    std::string partial;
-    char buffer[4096];
     while (true) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (stopping_) return;
         }
         if (!instrument_->wait_for_output(std::chrono::hours(1))) continue;
-        for (int32_t count; (count = instrument_->read(buffer, sizeof buffer)) > 0;) {
-            partial.append(buffer, static_cast<size_t>(count));
-        }
-        std::string complete;
-        bool markerAnswered = false;
-        size_t start = 0;
-        for (size_t end; (end = partial.find("\r\n", start)) != std::string::npos; start = end + 2) {
-            if (partial.compare(start, std::strlen(kIdentityReplyStart), kIdentityReplyStart) == 0) {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (identityRepliesDue_ > 0 && --identityRepliesDue_ == 0) {
-                    markerAnswered = true;
-                    continue;
-                }
-            }
-            complete.append(partial, start, end + 2 - start);
-        }
-        partial.erase(0, start);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            outbox_ += complete;
-            unsent_ += complete.size();
-        }
-        if (!complete.empty() || markerAnswered) changed_.notify_all();
+        std::lock_guard<std::mutex> lock(mutex_);
+        takeReplies();
     }
 }
 

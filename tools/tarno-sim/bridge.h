@@ -2,18 +2,19 @@
 
 // One TCP connection served by its own simulated instrument. Three threads:
 // the receiver hands the client's complete lines to the simulator one at a
-// time, the drainer moves the simulator's replies into an outbox, the sender
-// writes the outbox to the client. Each line goes with a marker query whose
-// reply the drainer keeps from the client: once it has come, the line is
-// answered, and the next one is handed over. So the simulator holds at most
-// one of the client's lines (a teardown waits for one answer at most), and
-// when the client half-closes every line it sent has been answered. The
+// time, the drainer moves the simulator's replies into an outbox as they
+// come, the sender writes the outbox to the client. The receiver waits until
+// the simulator has answered a line, moves what is left of its replies into
+// the outbox, and only then hands over the next one. So the simulator holds
+// at most one of the client's lines (a teardown waits for one answer at
+// most), and when the client half-closes every reply is in the outbox. The
 // receiver stops reading while the outbox holds more than kOutboxLimit
 // bytes, so a client that does not read cannot make the server queue
 // without bound.
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -54,6 +55,9 @@ private:
     // Hands one line over and waits for its answer; false when stopping or
     // when the answer never came.
     bool feed(const std::string& line);
+    // Moves the simulator's pending replies into the outbox; with mutex_ held,
+    // so that the drainer and the receiver keep them in order.
+    void takeReplies();
     void finish();
 
     const net::Socket socket_;
@@ -65,8 +69,8 @@ private:
     std::string outbox_;  // replies not yet taken by the sender
     size_t unsent_ = 0;   // outbox_ and the bytes being sent
     bool stopping_ = false;
-    bool repliesComplete_ = false;   // the client half-closed and every reply is in the outbox
-    size_t identityRepliesDue_ = 0;  // the last of them answers the marker
+    bool repliesComplete_ = false;  // the client half-closed and every reply is in the outbox
+    uint64_t linesFed_ = 0;         // receiver only
     std::atomic<bool> finished_{false};
 
     std::thread receiver_;
