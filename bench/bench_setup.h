@@ -15,7 +15,7 @@
 namespace tarno::bench {
 
 struct BenchSetup {
-    uint16_t tcpPort = 0;  // served by several threads, for many connections
+    uint16_t tcpPort = 0;  // a serving thread per connection, for many connections
     // Served by one thread, for rows that set one connection beside another:
     // connections that land on different serving threads differ by more than
     // the library does.

@@ -8,12 +8,10 @@ namespace tarno::bench {
 namespace {
 
 std::vector<std::string> argumentsOf(const PeerOptions& options) {
-    return {options.program,
-            "--delay",
-            std::to_string(options.delay.count()),
-            "--threads",
-            std::to_string(options.threads),
-            std::to_string(options.ptys)};
+    std::vector<std::string> arguments = {options.program, "--delay", std::to_string(options.delay.count())};
+    if (options.threadPerConnection) arguments.push_back("--per-connection");
+    arguments.push_back(std::to_string(options.ptys));
+    return arguments;
 }
 
 }  // namespace

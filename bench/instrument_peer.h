@@ -16,7 +16,7 @@ namespace tarno::bench {
 struct PeerOptions {
     std::string program;                 // tarno_bench_peer
     std::chrono::microseconds delay{0};  // before each answer
-    int threads = 1;                     // serving TCP connections
+    bool threadPerConnection = false;    // else one thread serves them all
     size_t ptys = 0;
 };
 

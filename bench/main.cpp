@@ -19,10 +19,6 @@ using namespace tarno::bench;
 
 namespace {
 
-// Threads of the shared peer, so that many connections are not all held up
-// by one.
-constexpr int kPeerThreads = 4;
-
 struct Options {
     std::string rows = "1234567";
     BenchSetup setup;
@@ -62,9 +58,9 @@ int main(int argc, char** argv) {
     try {
         Options options = parse(argc, argv);
         const InstrumentPeer peer(
-            PeerOptions{options.setup.peerProgram, std::chrono::microseconds(0), kPeerThreads, kPtyCount});
+            PeerOptions{options.setup.peerProgram, std::chrono::microseconds(0), true, kPtyCount});
         const InstrumentPeer roundTripPeer(
-            PeerOptions{options.setup.peerProgram, std::chrono::microseconds(0), 1, 0});
+            PeerOptions{options.setup.peerProgram, std::chrono::microseconds(0), false, 0});
         options.setup.tcpPort = peer.tcpPort();
         options.setup.roundTripPort = roundTripPeer.tcpPort();
         options.setup.ptys = peer.ptys();

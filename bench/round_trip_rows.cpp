@@ -74,7 +74,7 @@ void roundTripRows(const BenchSetup& setup, Report& report) {
         uint16_t port = setup.roundTripPort;
         if (delay.count() > 0) {
             try {
-                delayed = std::make_unique<InstrumentPeer>(PeerOptions{setup.peerProgram, delay, 1, 0});
+                delayed = std::make_unique<InstrumentPeer>(PeerOptions{setup.peerProgram, delay, false, 0});
             } catch (const std::runtime_error& error) {
                 report.missing(group, "TARNO_Idle", error.what());
                 continue;

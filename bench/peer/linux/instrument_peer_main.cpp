@@ -4,12 +4,13 @@
 // and answers every CR LF line, after a fixed delay: "1" to
 // "MEASure:COMPlete?", "OK" to "MEASure:IDLE", an error reply to anything else.
 //
-//   tarno_bench_peer [--delay MICROSECONDS] [--threads N] [pseudo-terminals]
+//   tarno_bench_peer [--delay MICROSECONDS] [--per-connection] [pseudo-terminals]
 //
 // It prints "tcp PORT", then "pty PATH" for each pseudo-terminal, on standard
-// output, and exits when its standard input ends. Each of the N threads serves
-// any number of connections; the system spreads new connections over them
-// (SO_REUSEPORT). The pseudo-terminals are served by the first thread, which
+// output, and exits when its standard input ends. One thread serves the
+// listener, the pseudo-terminals and every connection; with --per-connection
+// each connection gets a serving thread of its own instead, so that many
+// connections are served alike, however many there are. The first thread
 // ends the others through a pipe when its input ends.
 
 #include <fcntl.h>
@@ -28,6 +29,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,7 +80,7 @@ int listenOnLoopback(uint16_t& port) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(port);
     socklen_t length = sizeof address;
-    if (::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0 ||
+    if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
         ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 256) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         ::close(fd);
@@ -111,9 +114,13 @@ int openPseudoTerminal(std::string& path, std::vector<int>& slaves) {
 // the delay being the same for all).
 class Server {
 public:
-    // It ends when stopFd reaches its end.
-    Server(std::vector<Line> lines, std::chrono::microseconds delay, int stopFd)
-        : lines_(std::move(lines)), delay_(delay), stopFd_(stopFd) {}
+    // Takes an accepted connection away to be served elsewhere.
+    using HandOff = std::function<void(int client)>;
+
+    // It ends when stopFd reaches its end, or when its last line has gone.
+    // Accepted connections go to handOff when there is one.
+    Server(std::vector<Line> lines, std::chrono::microseconds delay, int stopFd, HandOff handOff = {})
+        : lines_(std::move(lines)), delay_(delay), stopFd_(stopFd), handOff_(std::move(handOff)) {}
     ~Server() {
         for (const Line& line : lines_) ::close(line.fd);
     }
@@ -144,6 +151,7 @@ public:
                 std::remove_if(lines_.begin(), lines_.end(), [](const Line& line) { return line.fd < 0; }),
                 lines_.end());
             lines_.insert(lines_.end(), accepted.begin(), accepted.end());
+            if (lines_.empty()) return;
         }
     }
 
@@ -154,7 +162,11 @@ private:
             if (client < 0) return;
             const int on = 1;
             ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-            accepted.push_back({client, false, {}});
+            if (handOff_) {
+                handOff_(client);
+            } else {
+                accepted.push_back({client, false, {}});
+            }
         } else if (!serve(line)) {
             drop(line.fd);
             ::close(line.fd);
@@ -213,11 +225,12 @@ private:
     std::deque<Answer> due_;
     std::chrono::microseconds delay_;
     int stopFd_;
+    HandOff handOff_;
 };
 
 struct Options {
     std::chrono::microseconds delay{0};
-    int threads = 1;
+    bool perConnection = false;
     int ptys = 0;
 };
 
@@ -227,8 +240,8 @@ Options parse(int argc, char** argv) {
         const std::string argument = argv[i];
         if (argument == "--delay" && i + 1 < argc) {
             options.delay = std::chrono::microseconds(std::atol(argv[++i]));
-        } else if (argument == "--threads" && i + 1 < argc) {
-            options.threads = std::max(1, std::atoi(argv[++i]));
+        } else if (argument == "--per-connection") {
+            options.perConnection = true;
         } else {
             options.ptys = std::atoi(argv[i]);
         }
@@ -243,18 +256,16 @@ int main(int argc, char** argv) {
     // Answers leave at their time, not up to the default 50 µs of timer slack
     // later; the serving threads inherit it.
     ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-    std::vector<std::vector<Line>> lines(static_cast<size_t>(options.threads));
+    std::vector<Line> lines;
     std::vector<int> slaves;
 
     uint16_t port = 0;
-    for (std::vector<Line>& own : lines) {
-        const int listener = listenOnLoopback(port);
-        if (listener < 0) {
-            std::perror("listen");
-            return 1;
-        }
-        own.push_back({listener, true, {}});
+    const int listener = listenOnLoopback(port);
+    if (listener < 0) {
+        std::perror("listen");
+        return 1;
     }
+    lines.push_back({listener, true, {}});
     std::printf("tcp %u\n", static_cast<unsigned>(port));
     for (int i = 0; i < options.ptys; ++i) {
         std::string path;
@@ -263,7 +274,7 @@ int main(int argc, char** argv) {
             std::perror("pseudo-terminal");
             return 1;
         }
-        lines[0].push_back({master, false, {}});
+        lines.push_back({master, false, {}});
         std::printf("pty %s\n", path.c_str());
     }
     std::fflush(stdout);
@@ -273,13 +284,23 @@ int main(int argc, char** argv) {
         std::perror("pipe");
         return 1;
     }
+    std::mutex helpersLock;
     std::vector<std::thread> helpers;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        helpers.emplace_back([&, i] { Server(std::move(lines[i]), options.delay, stop[0]).run(); });
+    Server::HandOff handOff;
+    if (options.perConnection) {
+        handOff = [&](int client) {
+            std::lock_guard<std::mutex> guard(helpersLock);
+            helpers.emplace_back([&, client] {
+                Server({{client, false, {}}}, options.delay, stop[0]).run();
+            });
+        };
     }
-    Server(std::move(lines[0]), options.delay, STDIN_FILENO).run();
+    Server(std::move(lines), options.delay, STDIN_FILENO, handOff).run();
     ::close(stop[1]);
-    for (std::thread& helper : helpers) helper.join();
+    {
+        std::lock_guard<std::mutex> guard(helpersLock);
+        for (std::thread& helper : helpers) helper.join();
+    }
     ::close(stop[0]);
     for (int slave : slaves) ::close(slave);
     return 0;
