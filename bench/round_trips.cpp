@@ -47,8 +47,11 @@ void measureInTurns(const BenchSetup& setup, const Pacing& pacing, std::vector<C
         if (contender.failure.empty() && !contender.run(pacing.warmUp, warmUp))
             contender.failure = "a call failed";
     }
+    // Each turn starts with the next contender, so that none always follows
+    // the same one (and meets the caches as that one left them).
     for (size_t turn = 0; turn < pacing.rounds; ++turn) {
-        for (Contender& contender : contenders) {
+        for (size_t i = 0; i < contenders.size(); ++i) {
+            Contender& contender = contenders[(turn + i) % contenders.size()];
             if (contender.failure.empty() && !contender.run(round, contender.samples))
                 contender.failure = "a call failed";
         }
