@@ -12,6 +12,7 @@ import pytest
 
 import tarno
 from bounds import within
+from parallel import run_in_parallel
 from method_calls import METHOD_CALLS, TEXT_ARGUMENT_METHODS
 from tarno import _failure_texts
 
@@ -20,23 +21,6 @@ from tarno import _failure_texts
 def instrument(simulated: None) -> Iterator[tarno.Instrument]:
     with tarno.open_serial("TS0001") as instrument:
         yield instrument
-
-
-def run_in_threads(calls: List[Any]) -> List[Any]:
-    outcomes: List[Any] = [None] * len(calls)
-
-    def run(n: int) -> None:
-        try:
-            outcomes[n] = calls[n]()
-        except Exception as error:  # noqa: BLE001 - the outcome is checked
-            outcomes[n] = error
-
-    threads = [threading.Thread(target=run, args=(n,)) for n in range(len(calls))]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join(90)
-    return outcomes
 
 
 def test_simulation_mode_is_reported(simulated: None) -> None:
@@ -140,7 +124,7 @@ def test_unanswered_commands_time_out(simulated: None) -> None:
     (about 20 s), all at once on handles of their own."""
     unanswered = ["is_data", "tcp_open", "tcp_close", "tec_adm", "tec_tube", "sweep_laser", "status"]
     instruments = [tarno.open_serial("TS0001") for _ in unanswered]
-    errors = run_in_threads(
+    errors = run_in_parallel(
         [lambda i=i, m=m: getattr(i, m)(*METHOD_CALLS[m]) for i, m in zip(instruments, unanswered)]
     )
     for method, error in zip(unanswered, errors):
@@ -159,13 +143,13 @@ def test_many_threads_on_one_handle_get_their_own_replies(instrument: tarno.Inst
     def ask(key: str) -> List[str]:
         return [instrument.get_config(key) for _ in range(25)]
 
-    outcomes = run_in_threads([lambda k=k: ask(k) for k in keys])
+    outcomes = run_in_parallel([lambda k=k: ask(k) for k in keys])
     assert outcomes == [[value] * 25 for value in keys.values()]
 
 
 def test_threads_on_separate_handles(simulated: None) -> None:
     instruments = [tarno.open_serial("TS000%d" % n) for n in range(1, 5)]
-    outcomes = run_in_threads([lambda i=i: [i.info().serial_number, i.qfit().q, i.warm_up() <= 15] for i in instruments])
+    outcomes = run_in_parallel([lambda i=i: [i.info().serial_number, i.qfit().q, i.warm_up() <= 15] for i in instruments])
     assert outcomes == [["TS0001", 2100.0, True]] * 4
     for instrument in instruments:
         instrument.close()

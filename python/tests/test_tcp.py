@@ -12,6 +12,7 @@ import pytest
 import tarno
 from tarno import _failure_texts
 from bounds import within
+from parallel import run_in_parallel
 from method_calls import METHOD_CALLS
 from scripted_peer import ScriptedPeer, answer_ok
 
@@ -311,24 +312,6 @@ def test_open_serial_of_an_unknown_instrument_raises_open_error(real_library: No
 def test_port_out_of_range_is_refused(real_library: None) -> None:
     with pytest.raises(ValueError):
         tarno.open_socket("127.0.0.1", 70000)
-
-
-def run_in_parallel(calls: List[Callable[[], Any]]) -> List[Any]:
-    """Runs each call on its own thread; the result or the exception of each."""
-    outcomes: List[Any] = [None] * len(calls)
-
-    def run(n: int) -> None:
-        try:
-            outcomes[n] = calls[n]()
-        except Exception as error:  # noqa: BLE001 - the outcome is checked
-            outcomes[n] = error
-
-    threads = [threading.Thread(target=run, args=(n,)) for n in range(len(calls))]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join(90)
-    return outcomes
 
 
 def test_exchange_failures_name_their_cause(real_library: None, tarno_sim: Tuple[str, int]) -> None:
