@@ -14,23 +14,13 @@
 #include <string>
 
 #include "transport/net_platform.h"
+#include "transport/posix/socket_descriptor.h"
 #include "transport/posix/winsock_error_map.h"
 #include "transport/winsock_errors.h"
 
 namespace tarno::net {
 
 namespace {
-
-// A send to a peer that has gone must fail, not raise SIGPIPE.
-#ifdef MSG_NOSIGNAL
-constexpr int kSendFlags = MSG_NOSIGNAL;
-#else
-constexpr int kSendFlags = 0;
-#endif
-
-int toDescriptor(Socket socket) {
-    return socket > static_cast<Socket>(INT_MAX) ? -1 : static_cast<int>(socket);
-}
 
 int32_t lastError() {
     return negatedWinsockError(errno);
@@ -105,17 +95,8 @@ Socket connectStream(const char* host, int32_t port) {
 int32_t sendSome(Socket socket, const char* data, int32_t length, bool moreFollows) {
     const int fd = toDescriptor(socket);
     if (fd < 0) return -wsa::kNotSocket;
-    int flags = kSendFlags;
-#ifdef MSG_MORE
-    if (moreFollows) flags |= MSG_MORE;
-#else
-    (void)moreFollows;
-#endif
-    while (true) {
-        const ssize_t sent = ::send(fd, data, static_cast<size_t>(length), flags);
-        if (sent >= 0) return static_cast<int32_t>(sent);
-        if (errno != EINTR) return lastError();
-    }
+    const ssize_t sent = sendOnce(fd, data, length, 0, moreFollows);
+    return sent >= 0 ? static_cast<int32_t>(sent) : lastError();
 }
 
 int32_t receiveSome(Socket socket, char* buffer, int32_t capacity) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "transport/posix/socket_descriptor.h"
 #include "transport/posix/winsock_error_map.h"
 #include "transport/socket_waits.h"
 #include "transport/winsock_errors.h"
@@ -13,16 +14,6 @@
 namespace tarno::net {
 
 namespace {
-
-#ifdef MSG_NOSIGNAL
-constexpr int kNoSignal = MSG_NOSIGNAL;
-#else
-constexpr int kNoSignal = 0;  // SO_NOSIGPIPE is set on connecting
-#endif
-
-int toDescriptor(Socket socket) {
-    return socket > static_cast<Socket>(INT_MAX) ? -1 : static_cast<int>(socket);
-}
 
 WaitResult waitFor(Socket socket, short events, int32_t milliseconds) {
     const int fd = toDescriptor(socket);
@@ -49,18 +40,9 @@ WaitResult waitWritable(Socket socket, int32_t milliseconds) {
 int32_t sendWithoutWaiting(Socket socket, const char* data, int32_t length, bool moreFollows) {
     const int fd = toDescriptor(socket);
     if (fd < 0) return -wsa::kNotSocket;
-    int flags = kNoSignal | MSG_DONTWAIT;
-#ifdef MSG_MORE
-    if (moreFollows) flags |= MSG_MORE;
-#else
-    (void)moreFollows;
-#endif
-    while (true) {
-        const ssize_t sent = ::send(fd, data, static_cast<size_t>(length), flags);
-        if (sent >= 0) return static_cast<int32_t>(sent);
-        if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
-        if (errno != EINTR) return negatedWinsockError(errno);
-    }
+    const ssize_t sent = sendOnce(fd, data, length, MSG_DONTWAIT, moreFollows);
+    if (sent >= 0) return static_cast<int32_t>(sent);
+    return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : negatedWinsockError(errno);
 }
 
 int32_t receiveWithoutWaiting(Socket socket, char* buffer, int32_t capacity) {
