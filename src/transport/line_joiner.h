@@ -31,15 +31,18 @@ public:
     template <class Send>
     int32_t writeAfterHeld(const char* data, int32_t length, Send&& send) {
         if (held_.empty() || length <= 0 || data == nullptr) return send(data, length);
-        std::string line;
-        line.swap(held_);
-        if (static_cast<size_t>(length) > INT32_MAX - line.size()) {
+        if (static_cast<size_t>(length) > INT32_MAX - held_.size()) {
             // Too long for one write: the text goes first.
-            const int32_t result = send(line.data(), static_cast<int32_t>(line.size()));
+            const int32_t result = send(held_.data(), static_cast<int32_t>(held_.size()));
+            held_.clear();
             return result < 0 ? result : send(data, length);
         }
-        line.append(data, static_cast<size_t>(length));
-        return send(line.data(), static_cast<int32_t>(line.size()));
+        // Both buffers keep their room, so that a line costs no allocation
+        // once one as long has been sent.
+        line_.assign(held_);
+        held_.clear();
+        line_.append(data, static_cast<size_t>(length));
+        return send(line_.data(), static_cast<int32_t>(line_.size()));
     }
 
     // True when data is a text without its line end, so more of the line
@@ -50,6 +53,7 @@ public:
 
 private:
     std::string held_;
+    std::string line_;  // the held text and its line end, as last sent
 };
 
 }  // namespace tarno
