@@ -216,6 +216,31 @@ TEST_F(TcpFaultTest, ALateReplyIsTakenByTheNextCommand) {
     EXPECT_TRUE(takeAllErrors().empty());
 }
 
+// A connection that ends after a run of calls is noticed between calls,
+// with no call to find it: whether the calls were short (the handle is
+// watched once it has been quiet) or long (watched at once).
+TEST_F(TcpFaultTest, AConnectionEndedAfterARunOfCallsIsNoticedWhileIdle) {
+    for (const auto answerDelay : {0ms, 5ms}) {
+        SCOPED_TRACE(answerDelay.count());
+        PeerScript script;
+        script.respond = [answerDelay](const std::string&) {
+            std::this_thread::sleep_for(answerDelay);
+            return std::string("OK\r\n");
+        };
+        LoopbackPeer peer(script);
+        SocketHandle open(peer, 2s);
+        ASSERT_NE(open.handle, nullptr);
+        for (int i = 0; i < 20; ++i) ASSERT_EQ(TARNO_Idle(open.handle), RESULT_OK);
+        peer.closeConnection();
+        const Clock::time_point deadline = Clock::now() + 5s;
+        while (fromHandle(open.handle)->queuedReplies() == 0 && Clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        EXPECT_EQ(fromHandle(open.handle)->queuedReplies(), 1u) << "the end of the connection, collected";
+        EXPECT_EQ(peer.lines().size(), 20u);
+    }
+    EXPECT_TRUE(takeAllErrors().empty());
+}
+
 TEST_F(TcpFaultTest, APeerThatNeverAnswersTimesOutEveryCallerInTurn) {
     LoopbackPeer silent;
     SocketHandle open(silent, 100ms);
