@@ -1,6 +1,8 @@
 // Row 7: aggregate calls per second over many TCP handles, each with a caller
 // thread of its own, beside as many raw sockets with a thread each, all to
-// the same peer; measured in alternating turns.
+// the same peer; measured in many short alternating turns, each pair started
+// by the other side than the pair before, so that neither always follows the
+// other and a drift of the machine's speed falls on both.
 
 #include <chrono>
 #include <cstdio>
@@ -19,8 +21,8 @@ constexpr size_t kHandleCounts[] = {1, 4, 16, 64};
 constexpr size_t kMostHandles = 64;
 constexpr size_t kTargetFrom = 16;  // the handle count from which the target holds
 constexpr double kLeast = 0.9;      // of the raw clients' rate
-constexpr size_t kTurns = 3;
-constexpr std::chrono::milliseconds kTurnLength{500};
+constexpr size_t kTurns = 8;
+constexpr std::chrono::milliseconds kTurnLength{200};
 
 std::string atLeastText() {
     char text[32];
@@ -72,8 +74,14 @@ void aggregateRows(const BenchSetup& setup, Report& report) {
     std::vector<Tally> rawTallies(std::size(kHandleCounts));
     for (size_t turn = 0; turn < kTurns; ++turn) {
         for (size_t i = 0; i < std::size(kHandleCounts); ++i) {
-            callFromThreads(kHandleCounts[i], length, library, libraryTallies[i]);
-            callFromThreads(kHandleCounts[i], length, raw, rawTallies[i]);
+            const bool libraryFirst = (turn + i) % 2 == 0;
+            for (const bool libraryNow : {libraryFirst, !libraryFirst}) {
+                if (libraryNow) {
+                    callFromThreads(kHandleCounts[i], length, library, libraryTallies[i]);
+                } else {
+                    callFromThreads(kHandleCounts[i], length, raw, rawTallies[i]);
+                }
+            }
         }
     }
     closeAll(handles);
