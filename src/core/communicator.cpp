@@ -96,10 +96,6 @@ bool ICommunicator::enqueue(ICommand* command) {
             return true;
         }
     }
-    if (!busy_) {
-        turnStarted_ = Clock::now();
-        idleWatch_.beginTurn();
-    }
     busy_ = true;
     if (armed_) {
         armed_ = false;
@@ -140,19 +136,11 @@ void ICommunicator::passTurn(std::unique_lock<std::mutex>& lock) {
         next->turn.notify_one();
         return;
     }
-    endTurn();
-}
-
-void ICommunicator::endTurn() {
     busy_ = false;
-    const Clock::time_point now = Clock::now();
-    const bool inRun = turnStarted_ - turnEnded_ < kQuietTick &&
-                       (now - turnStarted_ < kShortTurn || QuietList::waitingNow() >= kSharedTicks);
-    turnEnded_ = now;
-    const bool toArm = idleWatch_.active() && !armed_ && !readerEnded_ && !closed_;
-    if (idleWatch_.endTurn(toArm && inRun) || !toArm) return;
-    armed_ = true;
-    idleWatch_.arm();
+    if (idleWatch_.active() && !armed_ && !readerEnded_ && !closed_) {
+        armed_ = true;
+        idleWatch_.arm();
+    }
 }
 
 void ICommunicator::leave(std::unique_lock<std::mutex>& lock) {
@@ -274,13 +262,6 @@ void ICommunicator::onIdleInput() noexcept {
         armed_ = true;
         idleWatch_.arm();
     }
-}
-
-void ICommunicator::onQuiet() noexcept {
-    std::lock_guard<std::mutex> lock(lock_);
-    if (busy_ || armed_ || readerEnded_ || closed_ || !idleWatch_.active()) return;
-    armed_ = true;
-    idleWatch_.arm();
 }
 
 }  // namespace tarno

@@ -38,13 +38,6 @@ inline constexpr int32_t kOutOfMemoryCode = -10055;
 // The failure value of a command whose write did not end within the reply
 // time-out (Winsock's "timed out").
 inline constexpr int32_t kWriteTimedOut = -10060;
-// A turn that follows the last one within kQuietTick is one of a run of
-// calls: the handle is armed once it has been quiet instead of at once, when
-// the turn was this short or when this many handles wait already (the
-// watcher's wake-ups serve them all). Other turns arm at once, which costs
-// less than the wake-ups would.
-inline constexpr std::chrono::microseconds kShortTurn{500};
-inline constexpr size_t kSharedTicks = 8;
 
 using Clock = std::chrono::steady_clock;
 
@@ -106,10 +99,6 @@ private:
     struct Waiter;
 
     void onIdleInput() noexcept override;
-    void onQuiet() noexcept override;
-    // Under lock: the handle goes idle; the watcher arms it once it has been
-    // quiet, so that a run of calls leaves the watch as it is.
-    void endTurn();
     void exchange(ICommand* command, const Waiter* waiter);
     bool writeLine(ICommand* command, Clock::time_point deadline);
     Clock::time_point writeDeadline() const;
@@ -134,8 +123,6 @@ private:
     bool readerEnded_ = false;  // a read failed: nothing is read any more
     bool armed_ = false;        // the idle watch will report
     bool closed_ = false;
-    Clock::time_point turnStarted_;  // when the handle last became busy
-    Clock::time_point turnEnded_;    // when it last went idle
     std::chrono::milliseconds replyTimeout_ = kReplyTimeout;
 };
 

@@ -217,8 +217,8 @@ TEST_F(TcpFaultTest, ALateReplyIsTakenByTheNextCommand) {
 }
 
 // A connection that ends after a run of calls is noticed between calls,
-// with no call to find it: whether the calls were short (the handle is
-// watched once it has been quiet) or long (watched at once).
+// with no call to find it, whether the calls were answered at once or after
+// a while.
 TEST_F(TcpFaultTest, AConnectionEndedAfterARunOfCallsIsNoticedWhileIdle) {
     for (const auto answerDelay : {0ms, 5ms}) {
         SCOPED_TRACE(answerDelay.count());

@@ -2,23 +2,18 @@
 // descriptors spread over a few epoll sets nested in the one the thread
 // waits on. Arming and disarming change a registration twice per call, and
 // each change holds its set's lock: one set for every handle would make
-// callers on many handles queue for it. Handles in a run of short calls
-// wait on a QuietList instead, and the thread wakes every kQuietTick while
-// any do.
+// callers on many handles queue for it.
 
 #include <sys/epoll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
-#include <vector>
 
 #include "core/idle_watch.h"
 
@@ -26,16 +21,11 @@ namespace tarno {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr uint32_t kArmedEvents = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
 // Disarmed, but a hang-up or error may still be reported once.
 constexpr uint32_t kDisarmedEvents = EPOLLONESHOT;
 constexpr int kEventsPerWait = 64;
 constexpr size_t kSets = 16;
-// The tag of the wake-up descriptor in the thread's set; the sets are tagged
-// with their index.
-constexpr uint64_t kWakeTag = kSets;
 
 class Watcher {
 public:
@@ -46,7 +36,7 @@ public:
         return *watcher;
     }
 
-    uint64_t add(int fd, IdleClient* client, QuietState* quiet) {
+    uint64_t add(int fd, IdleClient* client) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!startLocked()) return 0;
         const uint64_t id = nextId_++;
@@ -54,23 +44,8 @@ public:
         event.events = kDisarmedEvents;
         event.data.u64 = id;
         if (epoll_ctl(sets_[id % kSets].load(), EPOLL_CTL_ADD, fd, &event) != 0) return 0;
-        clients_.emplace(id, Client{client, quiet});
+        clients_.emplace(id, client);
         return id;
-    }
-
-    // Puts the handle on the quiet list; false when it could not be taken.
-    bool waitForQuiet(uint64_t id) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        const auto found = clients_.find(id);
-        if (found == clients_.end()) return false;
-        if (!quiet_.add(id, found->second.quiet)) return false;
-        if (sleeping_) {
-            sleeping_ = false;
-            const uint64_t one = 1;
-            // A failed write leaves a wake-up pending already.
-            static_cast<void>(write(wake_, &one, sizeof one));
-        }
-        return true;
     }
 
     // Without the lock: the sets live as long as the process.
@@ -84,7 +59,6 @@ public:
     void remove(int fd, uint64_t id) {
         std::unique_lock<std::mutex> lock(mutex_);
         clients_.erase(id);
-        quiet_.remove(id);
         epoll_ctl(sets_[id % kSets].load(std::memory_order_relaxed), EPOLL_CTL_DEL, fd, nullptr);
         // A report taken from epoll before the erase finds no client; one
         // already running is waited for.
@@ -92,30 +66,16 @@ public:
     }
 
 private:
-    struct Client {
-        IdleClient* client;
-        QuietState* quiet;
-    };
-
     Watcher() {
         for (std::atomic<int>& set : sets_) set.store(-1);
     }
 
-    // The thread's set, the sets it holds and its wake-up, made once; false
-    // when the system refused.
+    // The thread's set and the sets it holds, made once; false when the
+    // system refused.
     bool startLocked() {
         if (epoll_ >= 0) return true;
         const int epoll = epoll_create1(EPOLL_CLOEXEC);
-        const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        epoll_event wakeEvent{};
-        wakeEvent.events = EPOLLIN;
-        wakeEvent.data.u64 = kWakeTag;
-        if (epoll < 0 || wake < 0 || epoll_ctl(epoll, EPOLL_CTL_ADD, wake, &wakeEvent) != 0) {
-            if (wake >= 0) close(wake);
-            if (epoll >= 0) close(epoll);
-            return false;
-        }
-        for (size_t index = 0; index < kSets; ++index) {
+        for (size_t index = 0; epoll >= 0 && index < kSets; ++index) {
             const int set = epoll_create1(EPOLL_CLOEXEC);
             epoll_event event{};
             event.events = EPOLLIN;
@@ -123,14 +83,13 @@ private:
             if (set < 0 || epoll_ctl(epoll, EPOLL_CTL_ADD, set, &event) != 0) {
                 if (set >= 0) close(set);
                 closeSetsLocked();
-                close(wake);
                 close(epoll);
                 return false;
             }
             sets_[index].store(set, std::memory_order_release);
         }
+        if (epoll < 0) return false;
         epoll_ = epoll;
-        wake_ = wake;
         std::thread([this] { run(); }).detach();
         return true;
     }
@@ -144,56 +103,27 @@ private:
     void run() {
         epoll_event ready[kEventsPerWait];
         epoll_event events[kEventsPerWait];
-        std::vector<uint64_t> due;
-        Clock::time_point nextTick = Clock::time_point::max();
         while (true) {
-            const int count = epoll_wait(epoll_, ready, kEventsPerWait, untilTick(nextTick));
+            const int count = epoll_wait(epoll_, ready, kEventsPerWait, -1);
             if (count < 0 && errno != EINTR) return;
             for (int i = 0; i < count; ++i) {
-                if (ready[i].data.u64 == kWakeTag) {
-                    uint64_t wakes = 0;
-                    static_cast<void>(read(wake_, &wakes, sizeof wakes));
-                    continue;
-                }
                 const int set = sets_[ready[i].data.u64].load(std::memory_order_acquire);
                 const int reports = epoll_wait(set, events, kEventsPerWait, 0);
-                for (int j = 0; j < reports; ++j) report(events[j].data.u64, &IdleClient::onIdleInput);
+                for (int j = 0; j < reports; ++j) report(events[j].data.u64);
             }
-            if (Clock::now() < nextTick) continue;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                quiet_.tick(due);
-            }
-            for (const uint64_t id : due) report(id, &IdleClient::onQuiet);
         }
     }
 
-    // The wait before the next tick in milliseconds, -1 (for ever) with no
-    // handle waiting for quiet. Starts the ticks when one is.
-    int untilTick(Clock::time_point& nextTick) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        const Clock::time_point now = Clock::now();
-        if (quiet_.empty()) {
-            sleeping_ = true;
-            nextTick = Clock::time_point::max();
-            return -1;
-        }
-        sleeping_ = false;
-        if (nextTick == Clock::time_point::max()) nextTick = now + kQuietTick;
-        if (nextTick <= now) nextTick = now + kQuietTick;
-        return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(nextTick - now).count());
-    }
-
-    void report(uint64_t id, void (IdleClient::*call)() noexcept) {
+    void report(uint64_t id) {
         IdleClient* client = nullptr;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             const auto found = clients_.find(id);
             if (found == clients_.end()) return;
-            client = found->second.client;
+            client = found->second;
             running_ = id;
         }
-        (client->*call)();
+        client->onIdleInput();
         {
             std::lock_guard<std::mutex> lock(mutex_);
             running_ = 0;
@@ -203,13 +133,10 @@ private:
 
     std::mutex mutex_;
     std::condition_variable reported_;  // with mutex_
-    std::unordered_map<uint64_t, Client> clients_;
-    QuietList quiet_;
+    std::unordered_map<uint64_t, IdleClient*> clients_;
     uint64_t nextId_ = 1;
-    uint64_t running_ = 0;   // the id whose report runs now, 0 for none
-    int epoll_ = -1;         // the thread's: holds the sets and wake_
-    int wake_ = -1;          // an eventfd that ends the thread's wait
-    bool sleeping_ = false;  // the thread waits with no tick to come
+    uint64_t running_ = 0;  // the id whose report runs now, 0 for none
+    int epoll_ = -1;        // the thread's: holds the sets
     std::array<std::atomic<int>, kSets> sets_;
 };
 
@@ -217,8 +144,7 @@ private:
 
 bool IdleWatch::start(intptr_t descriptor, IdleClient* client) {
     if (id_ != 0 || descriptor < 0) return false;
-    quiet_.waiting.store(false);
-    id_ = Watcher::instance().add(static_cast<int>(descriptor), client, &quiet_);
+    id_ = Watcher::instance().add(static_cast<int>(descriptor), client);
     if (id_ != 0) descriptor_ = descriptor;
     return id_ != 0;
 }
@@ -229,10 +155,6 @@ void IdleWatch::arm() {
 
 void IdleWatch::disarm() {
     if (id_ != 0) Watcher::instance().modify(static_cast<int>(descriptor_), id_, kDisarmedEvents);
-}
-
-bool IdleWatch::waitForQuiet(uint64_t id) {
-    return Watcher::instance().waitForQuiet(id);
 }
 
 void IdleWatch::stop() {

@@ -1,14 +1,11 @@
 // The idle watcher on Windows: one thread waits in WSAPoll on the armed
 // sockets and on the read end of a loopback wake-up pair. Arming a socket
 // that the thread is not polling sends it a wake-up byte, so that it takes
-// the socket in; a report disarms its socket before it runs. Handles in a
-// run of short calls wait on a QuietList instead, and the thread wakes every
-// kQuietTick while any do.
+// the socket in; a report disarms its socket before it runs.
 
 // winsock2.h brings windows.h in after itself.
 #include <winsock2.h>
 
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -21,8 +18,6 @@
 namespace tarno {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Besides data: end of stream, an error or a closed socket.
 constexpr SHORT kReadyEvents = POLLRDNORM | POLLHUP | POLLERR | POLLNVAL;
@@ -43,25 +38,12 @@ public:
         return *watcher;
     }
 
-    uint64_t add(SOCKET s, IdleClient* client, QuietState* quiet) {
+    uint64_t add(SOCKET s, IdleClient* client) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!startLocked()) return 0;
         const uint64_t id = nextId_++;
-        entries_.emplace(id, Entry{s, client, quiet});
+        entries_.emplace(id, Entry{s, client});
         return id;
-    }
-
-    // Puts the handle on the quiet list; false when it could not be taken.
-    bool waitForQuiet(uint64_t id) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        const auto found = entries_.find(id);
-        if (found == entries_.end() || failed_) return false;
-        if (!quiet_.add(id, found->second.quiet)) return false;
-        if (sleeping_) {
-            sleeping_ = false;
-            wakeLocked();
-        }
-        return true;
     }
 
     void setArmed(uint64_t id, bool armed) {
@@ -80,7 +62,6 @@ public:
         // The thread must not go on polling a socket that is about to close.
         if (found->second.polled) wakeLocked();
         entries_.erase(found);
-        quiet_.remove(id);
         reported_.wait(lock, [&] { return running_ != id; });
     }
 
@@ -88,7 +69,6 @@ private:
     struct Entry {
         SOCKET socket;
         IdleClient* client;
-        QuietState* quiet;
         bool armed = false;
         bool polled = false;  // in the set the thread waits on now
     };
@@ -119,8 +99,6 @@ private:
     void run() {
         std::vector<WSAPOLLFD> set;
         std::vector<uint64_t> ids;
-        std::vector<uint64_t> due;
-        Clock::time_point nextTick = Clock::time_point::max();
         std::unique_lock<std::mutex> lock(mutex_);
         while (true) {
             set.assign(1, WSAPOLLFD{wake_.readEnd(), POLLRDNORM, 0});
@@ -131,9 +109,8 @@ private:
                 set.push_back(WSAPOLLFD{entry.socket, POLLRDNORM, 0});
                 ids.push_back(id);
             }
-            const int timeout = untilTickLocked(nextTick);
             lock.unlock();
-            const int ready = WSAPoll(set.data(), static_cast<ULONG>(set.size()), timeout);
+            const int ready = WSAPoll(set.data(), static_cast<ULONG>(set.size()), -1);
             lock.lock();
             if (ready == SOCKET_ERROR) {
                 // Nothing is collected between calls from now on.
@@ -146,44 +123,19 @@ private:
                 wakePending_ = false;
             }
             for (size_t i = 1; i < set.size(); ++i) {
-                if ((set[i].revents & kReadyEvents) != 0) reportLocked(ids[i], lock, true);
+                if ((set[i].revents & kReadyEvents) != 0) reportLocked(ids[i], lock);
             }
-            if (Clock::now() < nextTick) continue;
-            quiet_.tick(due);
-            for (const uint64_t id : due) reportLocked(id, lock, false);
         }
     }
 
-    // The wait before the next tick in milliseconds, -1 (for ever) with no
-    // handle waiting for quiet. Starts the ticks when one is.
-    int untilTickLocked(Clock::time_point& nextTick) {
-        const Clock::time_point now = Clock::now();
-        sleeping_ = quiet_.empty();
-        if (sleeping_) {
-            nextTick = Clock::time_point::max();
-            return -1;
-        }
-        if (nextTick == Clock::time_point::max() || nextTick <= now) nextTick = now + kQuietTick;
-        return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(nextTick - now).count());
-    }
-
-    // input: a report of readiness (for an armed socket only); otherwise of
-    // quiet.
-    void reportLocked(uint64_t id, std::unique_lock<std::mutex>& lock, bool input) {
+    void reportLocked(uint64_t id, std::unique_lock<std::mutex>& lock) {
         const auto found = entries_.find(id);
-        if (found == entries_.end()) return;
-        if (input) {
-            if (!found->second.armed) return;
-            found->second.armed = false;
-        }
+        if (found == entries_.end() || !found->second.armed) return;
+        found->second.armed = false;
         IdleClient* client = found->second.client;
         running_ = id;
         lock.unlock();
-        if (input) {
-            client->onIdleInput();
-        } else {
-            client->onQuiet();
-        }
+        client->onIdleInput();
         lock.lock();
         running_ = 0;
         reported_.notify_all();
@@ -192,22 +144,19 @@ private:
     std::mutex mutex_;
     std::condition_variable reported_;  // with mutex_
     std::unordered_map<uint64_t, Entry> entries_;
-    QuietList quiet_;
     WakePair wake_;
     uint64_t nextId_ = 1;
     uint64_t running_ = 0;  // the id whose report runs now, 0 for none
     bool started_ = false;
     bool failed_ = false;
     bool wakePending_ = false;
-    bool sleeping_ = false;  // the thread waits with no tick to come
 };
 
 }  // namespace
 
 bool IdleWatch::start(intptr_t descriptor, IdleClient* client) {
     if (id_ != 0 || descriptor < 0) return false;
-    quiet_.waiting.store(false);
-    id_ = Watcher::instance().add(static_cast<SOCKET>(descriptor), client, &quiet_);
+    id_ = Watcher::instance().add(static_cast<SOCKET>(descriptor), client);
     if (id_ != 0) descriptor_ = descriptor;
     return id_ != 0;
 }
@@ -218,10 +167,6 @@ void IdleWatch::arm() {
 
 void IdleWatch::disarm() {
     if (id_ != 0) Watcher::instance().setArmed(id_, false);
-}
-
-bool IdleWatch::waitForQuiet(uint64_t id) {
-    return Watcher::instance().waitForQuiet(id);
 }
 
 void IdleWatch::stop() {
