@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "bench_setup.h"
@@ -67,26 +68,24 @@ void aggregateRows(const BenchSetup& setup, Report& report) {
         return report.missing(group, "TARNO_Idle", "not every handle or socket opened");
     }
 
-    const auto library = [&](size_t i) { return TARNO_Idle(handles[i]) == RESULT_OK; };
-    const auto raw = [&](size_t i) { return raws[i].roundTrip("MEASure:IDLE\r\n", "OK"); };
+    // The library's side first, the raw sockets' second.
+    const std::function<bool(size_t)> calls[] = {
+        [&](size_t i) { return TARNO_Idle(handles[i]) == RESULT_OK; },
+        [&](size_t i) { return raws[i].roundTrip("MEASure:IDLE\r\n", "OK"); }};
+    std::vector<Tally> tallies[] = {std::vector<Tally>(std::size(kHandleCounts)),
+                                    std::vector<Tally>(std::size(kHandleCounts))};
     const std::chrono::duration<double> length = kTurnLength * setup.effort;
-    std::vector<Tally> libraryTallies(std::size(kHandleCounts));
-    std::vector<Tally> rawTallies(std::size(kHandleCounts));
     for (size_t turn = 0; turn < kTurns; ++turn) {
         for (size_t i = 0; i < std::size(kHandleCounts); ++i) {
-            const bool libraryFirst = (turn + i) % 2 == 0;
-            for (const bool libraryNow : {libraryFirst, !libraryFirst}) {
-                if (libraryNow) {
-                    callFromThreads(kHandleCounts[i], length, library, libraryTallies[i]);
-                } else {
-                    callFromThreads(kHandleCounts[i], length, raw, rawTallies[i]);
-                }
+            for (size_t next = 0; next < 2; ++next) {
+                const size_t side = (turn + i + next) % 2;
+                callFromThreads(kHandleCounts[i], length, calls[side], tallies[side][i]);
             }
         }
     }
     closeAll(handles);
     for (size_t i = 0; i < std::size(kHandleCounts); ++i)
-        addRows(report, group, kHandleCounts[i], libraryTallies[i], rawTallies[i]);
+        addRows(report, group, kHandleCounts[i], tallies[0][i], tallies[1][i]);
 }
 
 }  // namespace tarno::bench
