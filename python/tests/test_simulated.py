@@ -92,8 +92,9 @@ def test_fetch_data_returns_plain_values(simulated: None) -> None:
 
 def test_periphery(instrument: tarno.Instrument) -> None:
     reading = instrument.periphery()
-    assert 719.8 <= reading.p_pr_ctl <= 720.2
-    assert 19980 <= reading.ah_adm <= 20020
+    # 32-bit floats, as in the data record: the bounds within their precision.
+    assert within(reading.p_pr_ctl, 719.8, 720.2)
+    assert within(reading.ah_adm, 19980, 20020)
     assert (reading.state, reading.t_adm) == ("0", 0.0)
 
 
