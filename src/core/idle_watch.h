@@ -1,17 +1,16 @@
 #pragma once
 
 // Watching the descriptor of a handle between calls, so that what the
-// instrument sends unasked is collected without a thread per handle: one
-// library-wide thread waits on every watched descriptor and calls the
-// client's onIdleInput when one is ready.
+// instrument sends unasked is collected without a thread per handle: the
+// client's onIdleInput is called when an armed descriptor is ready.
 //
-// What a platform supplies (linux/idle_watch_linux.cpp; elsewhere any
-// poll-style wait, such as WSAPoll over the watched sockets with a loopback
-// socket or a short re-poll to take changes in): the members below, and one
-// thread that starts with the first watch. Ready means data, end of stream,
-// hang-up, an error or an invalid descriptor (POLLHUP, POLLERR and POLLNVAL
-// count as ready). An arming reports at most once; a report may also come
-// for a hang-up while disarmed.
+// What a platform supplies: the members below, and the waits that report.
+// On Linux (linux/idle_watch_linux.cpp) one library-wide thread waits on
+// every watched descriptor; on Windows (windows/idle_watch_windows.cpp) each
+// socket's event is waited for by the system's thread pool. Ready means data,
+// end of stream, hang-up, an error or an invalid descriptor (POLLHUP, POLLERR
+// and POLLNVAL count as ready). An arming reports at most once; a report may
+// also come for a hang-up while disarmed, or for an arming just ended.
 
 #include <cstdint>
 
@@ -19,8 +18,8 @@ namespace tarno {
 
 class IdleClient {
 public:
-    // Called on the watcher's thread; must not block and must not call
-    // stop() of its own watch.
+    // Called on the watcher's thread (a pool thread on Windows); must not
+    // block and must not call stop() of its own watch.
     virtual void onIdleInput() noexcept = 0;
 
 protected:

@@ -1,6 +1,6 @@
 // Bounded socket waits with WSAPoll, and a send and a receive that never wait:
-// the send makes the socket non-blocking for the one call, the receive looks
-// with WSAPoll first.
+// the send makes the socket non-blocking for the one call (a socket under an
+// event select stays non-blocking), the receive looks with WSAPoll first.
 
 #include <winsock2.h>
 
