@@ -95,6 +95,16 @@ foreach(import IN ITEMS mingw msvc)
   endforeach()
 endforeach()
 
+# A TCP handle left open across the application's TARNO_Release.
+add_executable(open_handle_across_release ${TARNO_WINDOWS_TESTS}/open_handle_across_release.c)
+target_compile_options(open_handle_across_release PRIVATE ${TARNO_WARNINGS})
+target_include_directories(open_handle_across_release PRIVATE ${PROJECT_SOURCE_DIR}/include)
+target_link_libraries(open_handle_across_release PRIVATE tarno)
+if(TARNO_HOST_SIM)
+  tarno_add_sim_test(open_handle_across_release_keeps_its_connection ${TARNO_HOST_SIM}
+                     "release with an open handle done" $<TARGET_FILE:open_handle_across_release>)
+endif()
+
 # Cases that Wine cannot run as Windows does; only when Wine runs the tests.
 if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${TARNO_WINDOWS_TESTS}/wine_gaps.cmake)
