@@ -30,6 +30,14 @@ void pinThisModule() {
                        reinterpret_cast<LPCWSTR>(&pinThisModule), &module);
 }
 
+// The watch's own start of Winsock, never cleaned up: the application's last
+// WSACleanup (TARNO_Release, SC_Release) must not free the sockets of the
+// handles it leaves open, whose values a later socket could then reuse.
+bool holdWinsock() {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+}
+
 void CALLBACK reportReady(PTP_CALLBACK_INSTANCE, PVOID context, PTP_WAIT, TP_WAIT_RESULT) {
     static_cast<Watched*>(context)->client->onIdleInput();
 }
@@ -58,8 +66,8 @@ Watched* watchedBy(uint64_t id) {
 
 bool IdleWatch::start(intptr_t descriptor, IdleClient* client) {
     if (id_ != 0 || descriptor < 0) return false;
-    static const bool pinned = (pinThisModule(), true);
-    (void)pinned;
+    static const bool held = (pinThisModule(), holdWinsock());
+    if (!held) return false;
     Watched* watched = new (std::nothrow) Watched;
     if (watched == nullptr) return false;
     watched->socket = static_cast<SOCKET>(descriptor);
