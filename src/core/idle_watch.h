@@ -41,7 +41,8 @@ public:
     void arm();
     void disarm();
     // Ends the watch; returns once no report for it is running or to come.
-    // Before the descriptor is closed. Idempotent.
+    // Before the descriptor is closed, and with no arm() running or to come.
+    // Idempotent.
     void stop();
 
 private:

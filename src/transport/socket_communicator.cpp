@@ -32,10 +32,16 @@ bool socket_communicator::connect(const char* host, int32_t port) {
     if (socketHandle_ != net::kInvalidSocket) return false;
     socketHandle_ = socketConnect(host, port);
     if (socketHandle_ == net::kInvalidSocket) return false;
+    const net::WaitSetup waits =
+        net::setUpWaits(socketHandle_, static_cast<int32_t>(kReplyPollInterval.count()));
+    if (!waits.ready) {
+        net::closeSocket(socketHandle_);
+        socketHandle_ = net::kInvalidSocket;
+        return false;
+    }
+    receiveTimeoutSet_ = waits.receiveLimited;
     // Latency only: the bytes on the wire are the same either way.
     net::setNoDelay(socketHandle_);
-    receiveTimeoutSet_ =
-        net::setReceiveWaitLimit(socketHandle_, static_cast<int32_t>(kReplyPollInterval.count()));
     return true;
 }
 

@@ -3,7 +3,8 @@
 // Bounded waits on a socket, and a send and a receive that never wait, for the
 // TCP transport's reads and bounded writes. A platform supplies them beside
 // its other socket calls (POSIX: poll and MSG_DONTWAIT; Windows: WSAPoll,
-// where POLLHUP, POLLERR and POLLNVAL count as ready, and non-blocking calls).
+// where POLLHUP, POLLERR and POLLNVAL count as ready, on a non-blocking
+// socket).
 
 #include <cstdint>
 
@@ -26,10 +27,16 @@ int32_t sendWithoutWaiting(Socket socket, const char* data, int32_t length, bool
 // Winsock error.
 int32_t receiveWithoutWaiting(Socket socket, char* buffer, int32_t capacity);
 
-// Gives the socket a receive time-out for blocking receives that end after
-// milliseconds with "timed out" and leave the socket as it was. False where
-// the platform cannot (Winsock leaves a socket whose receive timed out in an
-// indeterminate state): the transport then waits with waitReadable.
-bool setReceiveWaitLimit(Socket socket, int32_t milliseconds);
+// Readies a connected socket for the calls above. ready is false when the
+// system refused. receiveLimited tells whether a blocking receive now ends
+// after receiveLimitMilliseconds with "timed out" and leaves the socket as it
+// was (POSIX: SO_RCVTIMEO). Winsock leaves a socket whose receive timed out in
+// an indeterminate state, so there the socket becomes non-blocking instead,
+// and the transport waits with waitReadable.
+struct WaitSetup {
+    bool ready = false;
+    bool receiveLimited = false;
+};
+WaitSetup setUpWaits(Socket socket, int32_t receiveLimitMilliseconds);
 
 }  // namespace tarno::net

@@ -56,8 +56,8 @@ int32_t receiveWithoutWaiting(Socket socket, char* buffer, int32_t capacity) {
     }
 }
 
-bool setReceiveWaitLimit(Socket socket, int32_t milliseconds) {
-    return setReceiveTimeout(socket, milliseconds);
+WaitSetup setUpWaits(Socket socket, int32_t receiveLimitMilliseconds) {
+    return {toDescriptor(socket) >= 0, setReceiveTimeout(socket, receiveLimitMilliseconds)};
 }
 
 }  // namespace tarno::net

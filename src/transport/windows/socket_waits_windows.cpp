@@ -1,6 +1,6 @@
-// Bounded socket waits with WSAPoll, and a send and a receive that never wait:
-// the send makes the socket non-blocking for the one call (a socket under an
-// event select stays non-blocking), the receive looks with WSAPoll first.
+// Bounded socket waits with WSAPoll, and a send and a receive that never wait,
+// on a socket made non-blocking once (the idle watch's event select would make
+// it so in any case): the receive looks with WSAPoll first.
 
 #include <winsock2.h>
 
@@ -26,23 +26,6 @@ WaitResult waitFor(Socket socket, SHORT events, int32_t milliseconds) {
     return {ready == 0 || entry.revents == 0 ? Readiness::TimedOut : Readiness::Readable};
 }
 
-bool setBlocking(SOCKET s, bool blocking) {
-    u_long nonBlocking = blocking ? 0 : 1;
-    return ioctlsocket(s, FIONBIO, &nonBlocking) == 0;
-}
-
-// Runs call on socket made non-blocking; would-block becomes 0.
-template <typename Call>
-int32_t withoutWaiting(Socket socket, Call call) {
-    if (socket == kInvalidSocket) return -wsa::kNotSocket;
-    const SOCKET s = static_cast<SOCKET>(socket);
-    if (!setBlocking(s, false)) return lastError();
-    const int result = call(s);
-    const int32_t outcome = result == SOCKET_ERROR ? lastError() : result;
-    setBlocking(s, true);
-    return outcome == -wsa::kWouldBlock ? 0 : outcome;
-}
-
 }  // namespace
 
 WaitResult waitReadable(Socket socket, int32_t milliseconds) {
@@ -55,7 +38,11 @@ WaitResult waitWritable(Socket socket, int32_t milliseconds) {
 
 // Winsock has no flag for "more follows": the bytes go as they are.
 int32_t sendWithoutWaiting(Socket socket, const char* data, int32_t length, bool) {
-    return withoutWaiting(socket, [&](SOCKET s) { return ::send(s, data, length, 0); });
+    if (socket == kInvalidSocket) return -wsa::kNotSocket;
+    const int sent = ::send(static_cast<SOCKET>(socket), data, length, 0);
+    if (sent != SOCKET_ERROR) return sent;
+    const int32_t error = lastError();
+    return error == -wsa::kWouldBlock ? 0 : error;
 }
 
 // One reader at a time: once the socket polls readable, a receive finds data,
@@ -68,10 +55,11 @@ int32_t receiveWithoutWaiting(Socket socket, char* buffer, int32_t capacity) {
     return received == SOCKET_ERROR ? lastError() : received;
 }
 
-// A receive whose SO_RCVTIMEO expired leaves the socket in an indeterminate
-// state: the transport waits with waitReadable instead.
-bool setReceiveWaitLimit(Socket, int32_t) {
-    return false;
+WaitSetup setUpWaits(Socket socket, int32_t) {
+    u_long nonBlocking = 1;
+    const bool ready =
+        socket != kInvalidSocket && ioctlsocket(static_cast<SOCKET>(socket), FIONBIO, &nonBlocking) == 0;
+    return {ready, false};
 }
 
 }  // namespace tarno::net
