@@ -1,7 +1,6 @@
 #include "core/communicator.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace tarno {
 
@@ -221,8 +220,7 @@ void ICommunicator::awaitReply(ICommand* command, Clock::time_point deadline) {
 int32_t ICommunicator::readOnce(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds wait) {
     reading_ = true;
     lock.unlock();
-    char block[kReadBlockSize];
-    std::memset(block, 0, sizeof block);
+    char block[kReadBlockSize];  // only the count read is used
     const int32_t count = read(block, kReadBlockSize, wait);
     lock.lock();
     reading_ = false;

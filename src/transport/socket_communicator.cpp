@@ -92,11 +92,11 @@ int32_t socket_communicator::sendBounded(const char* data, int32_t length, bool 
 
 int32_t socket_communicator::read(char* buffer, int32_t capacity, std::chrono::milliseconds wait) {
     if (!connected()) return kNoSocket;
-    const Clock::time_point now = Clock::now();
     int32_t waitMs = static_cast<int32_t>(std::min<std::chrono::milliseconds::rep>(wait.count(), INT32_MAX));
     const int32_t silence = receiveTimeout_.load();
     Clock::time_point silentAt = Clock::time_point::max();
     if (silence > 0) {
+        const Clock::time_point now = Clock::now();
         silentAt = Clock::time_point(Clock::duration(lastHeard_.load())) + std::chrono::milliseconds(silence);
         if (now >= silentAt) return -wsa::kTimedOut;
         waitMs = std::min(waitMs, millisecondsUntil(silentAt, now));
@@ -125,7 +125,8 @@ int32_t socket_communicator::receiveWithin(char* buffer, int32_t capacity, int32
 }
 
 int32_t socket_communicator::received(int32_t count) {
-    if (count > 0) lastHeard_.store(Clock::now().time_since_epoch().count());
+    // Only a receive time-out counts silence; setTimeout starts it afresh.
+    if (count > 0 && receiveTimeout_.load() > 0) lastHeard_.store(Clock::now().time_since_epoch().count());
     return count;
 }
 
