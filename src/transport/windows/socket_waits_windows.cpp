@@ -1,6 +1,6 @@
 // Bounded socket waits with WSAPoll, and a send and a receive that never wait,
 // on a socket made non-blocking once (the idle watch's event select would make
-// it so in any case): the receive looks with WSAPoll first.
+// it so in any case).
 
 #include <winsock2.h>
 
@@ -45,12 +45,10 @@ int32_t sendWithoutWaiting(Socket socket, const char* data, int32_t length, bool
     return error == -wsa::kWouldBlock ? 0 : error;
 }
 
-// One reader at a time: once the socket polls readable, a receive finds data,
-// the end of stream or an error, and does not block.
+// The socket is non-blocking: with nothing there the receive fails with
+// "would block".
 int32_t receiveWithoutWaiting(Socket socket, char* buffer, int32_t capacity) {
-    const WaitResult ready = waitReadable(socket, 0);
-    if (ready.readiness == Readiness::Failed) return ready.error;
-    if (ready.readiness == Readiness::TimedOut) return -wsa::kWouldBlock;
+    if (socket == kInvalidSocket) return -wsa::kNotSocket;
     const int received = ::recv(static_cast<SOCKET>(socket), buffer, capacity, 0);
     return received == SOCKET_ERROR ? lastError() : received;
 }
