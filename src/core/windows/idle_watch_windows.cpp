@@ -73,8 +73,7 @@ bool IdleWatch::start(intptr_t descriptor, IdleClient* client) {
     watched->socket = static_cast<SOCKET>(descriptor);
     watched->client = client;
     watched->event = WSACreateEvent();
-    // The event select leaves the socket non-blocking: its reads and writes
-    // wait with WSAPoll first.
+    // The event select keeps the socket non-blocking, as the transport made it.
     const bool selected = watched->event != WSA_INVALID_EVENT &&
                           WSAEventSelect(watched->socket, watched->event, FD_READ | FD_CLOSE) == 0;
     if (selected) watched->wait = CreateThreadpoolWait(reportReady, watched, nullptr);

@@ -36,21 +36,15 @@ WaitResult waitWritable(Socket socket, int32_t milliseconds) {
     return waitFor(socket, POLLWRNORM, milliseconds);
 }
 
-// Winsock has no flag for "more follows": the bytes go as they are.
-int32_t sendWithoutWaiting(Socket socket, const char* data, int32_t length, bool) {
-    if (socket == kInvalidSocket) return -wsa::kNotSocket;
-    const int sent = ::send(static_cast<SOCKET>(socket), data, length, 0);
-    if (sent != SOCKET_ERROR) return sent;
-    const int32_t error = lastError();
-    return error == -wsa::kWouldBlock ? 0 : error;
+// The socket is non-blocking: with no room the send fails with "would block".
+int32_t sendWithoutWaiting(Socket socket, const char* data, int32_t length, bool moreFollows) {
+    const int32_t sent = sendSome(socket, data, length, moreFollows);
+    return sent == -wsa::kWouldBlock ? 0 : sent;
 }
 
-// The socket is non-blocking: with nothing there the receive fails with
-// "would block".
+// With nothing there the receive fails with "would block".
 int32_t receiveWithoutWaiting(Socket socket, char* buffer, int32_t capacity) {
-    if (socket == kInvalidSocket) return -wsa::kNotSocket;
-    const int received = ::recv(static_cast<SOCKET>(socket), buffer, capacity, 0);
-    return received == SOCKET_ERROR ? lastError() : received;
+    return receiveSome(socket, buffer, capacity);
 }
 
 WaitSetup setUpWaits(Socket socket, int32_t) {
