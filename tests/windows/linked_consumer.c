@@ -6,14 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "consumer_checks.h"
 #include "tarno.h"
-
-static int failures = 0;
-
-static void expect(int condition, const char* what) {
-    printf("%s: %s\n", condition ? "ok" : "FAILED", what);
-    if (!condition) ++failures;
-}
 
 /* Receives until a CR LF ends the line, or the buffer is full. */
 static int receiveLine(TARNO_SOCKET socket, char* line, int capacity) {
@@ -29,12 +23,9 @@ static int receiveLine(TARNO_SOCKET socket, char* line, int capacity) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        fprintf(stderr, "usage: linked_consumer HOST PORT\n");
-        return 2;
-    }
-    const char* host = argv[1];
-    const int32_t port = (int32_t)atoi(argv[2]);
+    const char* host = NULL;
+    int32_t port = 0;
+    if (!hostAndPort(argc, argv, "linked_consumer", &host, &port)) return 2;
 
     expect(TARNO_Init(0) == 0, "TARNO_Init(0) returns 0");
     TARNO_HANDLE handle = TARNO_open_socket(host, port);

@@ -8,6 +8,7 @@
 #include <string.h>
 #include <windows.h>
 
+#include "consumer_checks.h"
 #include "tarno.h"
 
 typedef int32_t(TARNO_CALL* InitFunction)(int32_t);
@@ -20,13 +21,6 @@ typedef int32_t(TARNO_CALL* InfoFunction)(TARNO_HANDLE, InfoRecord*);
 typedef int32_t(TARNO_CALL* FetchFunction)(TARNO_HANDLE, FetchDataRecord*);
 typedef int32_t(TARNO_CALL* ListFunction)(char*, int32_t);
 typedef int32_t(TARNO_CALL* GetErrorFunction)(TARNO_HANDLE, char*, int32_t);
-
-static int failures = 0;
-
-static void expect(int condition, const char* what) {
-    printf("%s: %s\n", condition ? "ok" : "FAILED", what);
-    if (!condition) ++failures;
-}
 
 static FARPROC entry(HMODULE library, const char* name) {
     FARPROC address = GetProcAddress(library, name);

@@ -6,22 +6,13 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "consumer_checks.h"
 #include "tarno.h"
 
-static int failures = 0;
-
-static void expect(int condition, const char* what) {
-    printf("%s: %s\n", condition ? "ok" : "FAILED", what);
-    if (!condition) ++failures;
-}
-
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        fprintf(stderr, "usage: open_handle_across_release HOST PORT\n");
-        return 2;
-    }
-    const char* host = argv[1];
-    const int32_t port = (int32_t)atoi(argv[2]);
+    const char* host = NULL;
+    int32_t port = 0;
+    if (!hostAndPort(argc, argv, "open_handle_across_release", &host, &port)) return 2;
     /* The application's only start of the network stack. */
     expect(TARNO_Init(0) == 0, "TARNO_Init(0) returns 0");
     TARNO_HANDLE handle = TARNO_open_socket(host, port);
