@@ -5,8 +5,8 @@
 namespace tarno {
 
 int32_t execute(TARNO_HANDLE handle, ICommand& command) {
+    // enqueue returns once the command is finished.
     if (!fromHandle(handle)->enqueue(&command)) return RESULT_NOT_QUEUED;
-    command.done.wait();  // already notified: enqueue returns once the command is finished
     if (command.succeeded) return RESULT_OK;
     pushError(command.failureText);
     return command.transportFailed ? RESULT_FAILED : RESULT_REJECTED;

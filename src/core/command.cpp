@@ -5,18 +5,18 @@
 namespace tarno {
 
 void ICommand::onReply(const std::string&) noexcept {
-    done.notify();
+    finished = true;
 }
 
 void ICommand::failTransport(std::string failure) noexcept {
     failureText = std::move(failure);
     transportFailed = true;
-    done.notify();
+    finished = true;
 }
 
 void ICommand::refuseWith(std::string failure) noexcept {
     failureText = std::move(failure);
-    done.notify();
+    finished = true;
 }
 
 void ICommand::refuse(std::string_view word, const std::string& reply) noexcept {
@@ -30,7 +30,7 @@ void ICommand::refuse(std::string_view word, const std::string& reply) noexcept 
 
 void NoReturnCommand::onReply(const std::string& reply) noexcept {
     judge(reply, text, [&] {
-        if (reply != "OK") throw MalformedReply{};
+        if (std::string_view(reply) != "OK") throw MalformedReply{};
     });
 }
 

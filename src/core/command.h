@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "core/reply_helpers.h"
-#include "core/semaphore.h"
 
 namespace tarno {
 
@@ -22,7 +21,7 @@ public:
     ICommand& operator=(const ICommand&) = delete;
 
     // Judges the reply (without its line end): fills the output and sets
-    // succeeded, or sets failureText; notifies done as its very last step and
+    // succeeded, or sets failureText; sets finished as its very last step and
     // lets nothing escape. Called at most once, on the thread carrying the
     // exchange.
     virtual void onReply(const std::string& reply) noexcept;
@@ -35,14 +34,15 @@ public:
     void refuseWith(std::string text) noexcept;
 
     bool transportFailed = false;
-    Semaphore done;
+    // Set once the command is ended, by whichever of the three ways.
+    bool finished = false;
     const std::string text;
     std::string failureText;
     bool succeeded = false;
 
 protected:
     // Runs parse; on success sets succeeded, on MalformedReply (or any other
-    // failure) sets failureText to failurePrefix(word) + reply. Notifies done
+    // failure) sets failureText to failurePrefix(word) + reply. Sets finished
     // either way. word is the command text or the class's fixed word.
     template <class Parse>
     void judge(const std::string& reply, std::string_view word, Parse&& parse) noexcept {
@@ -52,7 +52,7 @@ protected:
         } catch (...) {
             refuse(word, reply);
         }
-        done.notify();
+        finished = true;
     }
 
     // Judges a reply that must not be an error reply before parse runs.

@@ -17,19 +17,24 @@ std::string transportErrorText(int32_t code) {
 
 }  // namespace
 
+// How a caller got its turn: whether the caller before wrote its command
+// (and when its reply is due then).
+struct ICommunicator::Handover {
+    enum class Sent { No, Yes, Failed };
+    Sent sent = Sent::No;
+    Clock::time_point replyDeadline;
+};
+
 // A caller in line. Its turn is granted, or it is released by close, under
 // lock_; it is notified under lock_ too, so that it cannot leave (and end
 // this object) before the notify is done.
 struct ICommunicator::Waiter {
-    enum class Sent { No, Yes, Failed };
     explicit Waiter(ICommand* waiting) : command(waiting) {}
     ICommand* const command;
     std::condition_variable turn;
     bool granted = false;
     bool released = false;
-    // Whether the caller before wrote the command (and when its reply is due).
-    Sent sent = Sent::No;
-    Clock::time_point replyDeadline;
+    Handover handover;
 };
 
 ICommunicator::~ICommunicator() {
@@ -40,7 +45,9 @@ void ICommunicator::shutDown() {
     close();
     {
         std::unique_lock<std::mutex> lock(lock_);
+        ++sleepers_;
         changed_.wait(lock, [this] { return inside_ == 0 && !reading_; });
+        --sleepers_;
     }
     idleWatch_.stop();
 }
@@ -83,17 +90,13 @@ bool ICommunicator::enqueue(ICommand* command) {
     std::unique_lock<std::mutex> lock(lock_);
     if (closed_) return false;
     ++inside_;
-    Waiter waiter(command);
-    if (busy_) {
-        line_.push_back(&waiter);
-        waiter.turn.wait(lock, [&waiter] { return waiter.granted || waiter.released; });
-        if (!waiter.granted) {
-            // Never written: ends as a transport failure, so that no caller
-            // is left waiting.
-            leave(lock);
-            command->failTransport(std::string(kHandleClosedText));
-            return true;
-        }
+    Handover handover;
+    if (busy_ && !waitForTurn(lock, command, handover)) {
+        // Never written: ends as a transport failure, so that no caller is
+        // left waiting.
+        leave(lock);
+        command->failTransport(std::string(kHandleClosedText));
+        return true;
     }
     busy_ = true;
     if (armed_) {
@@ -102,7 +105,7 @@ bool ICommunicator::enqueue(ICommand* command) {
     }
     lock.unlock();
     try {
-        exchange(command, &waiter);
+        exchange(command, handover);
     } catch (...) {
         // Out of memory before the command was finished.
         command->failTransport(std::string());
@@ -111,6 +114,14 @@ bool ICommunicator::enqueue(ICommand* command) {
     passTurn(lock);
     leave(lock);
     return true;
+}
+
+bool ICommunicator::waitForTurn(std::unique_lock<std::mutex>& lock, ICommand* command, Handover& handover) {
+    Waiter waiter(command);
+    line_.push_back(&waiter);
+    waiter.turn.wait(lock, [&waiter] { return waiter.granted || waiter.released; });
+    handover = waiter.handover;
+    return waiter.granted;
 }
 
 void ICommunicator::passTurn(std::unique_lock<std::mutex>& lock) {
@@ -122,12 +133,12 @@ void ICommunicator::passTurn(std::unique_lock<std::mutex>& lock) {
         try {
             if (writableAtOnce(next->command->text.size() + 2)) {
                 const bool written = writeLine(next->command, writeDeadline());
-                next->sent = written ? Waiter::Sent::Yes : Waiter::Sent::Failed;
-                next->replyDeadline = replyDeadline();
+                next->handover.sent = written ? Handover::Sent::Yes : Handover::Sent::Failed;
+                next->handover.replyDeadline = replyDeadline();
             }
         } catch (...) {
             // Out of memory, perhaps with part of the line written.
-            next->sent = Waiter::Sent::Failed;
+            next->handover.sent = Handover::Sent::Failed;
             next->command->failTransport(std::string());
         }
         lock.lock();
@@ -158,13 +169,13 @@ Clock::time_point ICommunicator::replyDeadline() const {
     return Clock::now() + replyTimeout_ + std::chrono::milliseconds(1);
 }
 
-void ICommunicator::exchange(ICommand* command, const Waiter* waiter) {
-    switch (waiter->sent) {
-        case Waiter::Sent::Failed:
+void ICommunicator::exchange(ICommand* command, const Handover& handover) {
+    switch (handover.sent) {
+        case Handover::Sent::Failed:
             return;  // finished by the writer
-        case Waiter::Sent::Yes:
-            return awaitReply(command, waiter->replyDeadline);
-        case Waiter::Sent::No:
+        case Handover::Sent::Yes:
+            return awaitReply(command, handover.replyDeadline);
+        case Handover::Sent::No:
             if (writeLine(command, writeDeadline())) awaitReply(command, replyDeadline());
             return;
     }
@@ -210,7 +221,9 @@ void ICommunicator::awaitReply(ICommand* command, Clock::time_point deadline) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
             readOnce(lock, std::min(left, kReplyPollInterval));
         } else {
+            ++sleepers_;
             changed_.wait_until(lock, deadline);
+            --sleepers_;
         }
     }
     lock.unlock();
@@ -239,7 +252,7 @@ int32_t ICommunicator::readOnce(std::unique_lock<std::mutex>& lock, std::chrono:
         } catch (...) {
         }
     }
-    changed_.notify_all();
+    if (sleepers_ > 0) changed_.notify_all();
     return count;
 }
 

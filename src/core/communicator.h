@@ -64,7 +64,7 @@ public:
     virtual void close();
 
     // Carries the command through on the calling thread, after the calls
-    // before it: true once it is completed (its done notified), false at once
+    // before it: true once it is finished, false at once
     // (nothing sent) when the handle is closed.
     bool enqueue(ICommand* command);
 
@@ -96,10 +96,14 @@ protected:
     void shutDown();
 
 private:
+    struct Handover;
     struct Waiter;
 
     void onIdleInput() noexcept override;
-    void exchange(ICommand* command, const Waiter* waiter);
+    // Under lock: sleeps in line until the turn comes (true, with how it
+    // came) or close releases the caller (false).
+    bool waitForTurn(std::unique_lock<std::mutex>& lock, ICommand* command, Handover& handover);
+    void exchange(ICommand* command, const Handover& handover);
     bool writeLine(ICommand* command, Clock::time_point deadline);
     Clock::time_point writeDeadline() const;
     Clock::time_point replyDeadline() const;
@@ -113,6 +117,7 @@ private:
 
     mutable std::mutex lock_;
     std::condition_variable changed_;  // replies, reading, leaving; with lock_
+    int32_t sleepers_ = 0;             // threads waiting on changed_
     std::deque<Waiter*> line_;         // callers waiting for their turn
     ReplyQueue replies_;
     ReplyFramer framer_;

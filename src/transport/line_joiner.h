@@ -5,10 +5,9 @@
 // line end comes, so that the instrument gets it in one write and wakes once;
 // the bytes are the same either way.
 
-#include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <cstring>
 
 namespace tarno {
 
@@ -19,30 +18,28 @@ public:
 
     // True when data is a short text, now held: the caller reports it written.
     bool holds(const char* data, int32_t length) {
-        if (!goesOn(data, length) || !held_.empty() || static_cast<size_t>(length) > kLongestHeld)
-            return false;
-        held_.assign(data, static_cast<size_t>(length));
+        if (!goesOn(data, length) || held_ != 0 || static_cast<size_t>(length) > kLongestHeld) return false;
+        std::memcpy(line_, data, static_cast<size_t>(length));
+        held_ = static_cast<size_t>(length);
         return true;
     }
 
     // Writes data with send(bytes, count), after the held text: in one write
-    // with it (data being its line end), or alone when nothing is held. The
-    // result of the last send, or of the first that failed.
+    // with it when both fit the line buffer (data being its line end), or
+    // alone when nothing is held. The result of the last send, or of the
+    // first that failed.
     template <class Send>
     int32_t writeAfterHeld(const char* data, int32_t length, Send&& send) {
-        if (held_.empty() || length <= 0 || data == nullptr) return send(data, length);
-        if (static_cast<size_t>(length) > INT32_MAX - held_.size()) {
-            // Too long for one write: the text goes first.
-            const int32_t result = send(held_.data(), static_cast<int32_t>(held_.size()));
-            held_.clear();
+        const size_t held = held_;
+        held_ = 0;
+        if (held == 0 || length <= 0 || data == nullptr) return send(data, length);
+        if (static_cast<size_t>(length) > sizeof line_ - held) {
+            // Too long to join: the text goes first.
+            const int32_t result = send(line_, static_cast<int32_t>(held));
             return result < 0 ? result : send(data, length);
         }
-        // Both buffers keep their room, so that a line costs no allocation
-        // once one as long has been sent.
-        line_.assign(held_);
-        held_.clear();
-        line_.append(data, static_cast<size_t>(length));
-        return send(line_.data(), static_cast<int32_t>(line_.size()));
+        std::memcpy(line_ + held, data, static_cast<size_t>(length));
+        return send(line_, static_cast<int32_t>(held + static_cast<size_t>(length)));
     }
 
     // True when data is a text without its line end, so more of the line
@@ -52,8 +49,9 @@ public:
     }
 
 private:
-    std::string held_;
-    std::string line_;  // the held text and its line end, as last sent
+    // The held text, followed by its line end when the line is sent.
+    char line_[kLongestHeld + 2];
+    size_t held_ = 0;  // bytes of line_ held
 };
 
 }  // namespace tarno

@@ -107,7 +107,7 @@ TEST(SweepLaserCommand, AcceptsExactlyOk) {
     for (const char* reply : {"OK", "ok", "OK ", "OKAY", "", "ERROR"}) {
         SweepLaserCommand command(params);
         command.onReply(reply);
-        command.done.wait();
+        EXPECT_TRUE(command.finished);
         const bool accepted = std::string(reply) == "OK";
         EXPECT_EQ(command.succeeded, accepted) << reply;
         EXPECT_EQ(command.failureText, accepted ? "" : std::string("SweepLaser") + kSuffix + reply);

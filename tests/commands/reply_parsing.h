@@ -16,7 +16,7 @@ template <class Command, class... Outputs>
 bool parse(const std::string& reply, const char* word, Outputs*... outputs) {
     Command command("QUERY?", outputs...);
     command.onReply(reply);
-    command.done.wait();  // notified exactly once, so this returns
+    EXPECT_TRUE(command.finished);  // onReply ends the command
     if (command.succeeded) {
         EXPECT_EQ(command.failureText, "");
     } else {

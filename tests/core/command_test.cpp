@@ -18,7 +18,7 @@ TEST(NoReturnCommand, AcceptsExactlyOk) {
         EXPECT_EQ(command.succeeded, accepted) << reply;
         EXPECT_EQ(command.failureText, accepted ? "" : std::string("MEASure:STOP") + kSuffix + reply);
         EXPECT_FALSE(command.transportFailed);
-        command.done.wait();  // notified exactly once, so this returns
+        EXPECT_TRUE(command.finished);  // onReply ends the command
     }
 }
 
@@ -41,7 +41,7 @@ TEST(SingleBoolReturnCommand, StoresTheIntegerOrRefusesWithComplete) {
             EXPECT_EQ(value, -77);
             EXPECT_EQ(command.failureText, std::string("Complete") + kSuffix + c.reply);
         }
-        command.done.wait();
+        EXPECT_TRUE(command.finished);
     }
 }
 
@@ -66,7 +66,7 @@ TEST(SingleStringReturnCommand, CopiesAnyNonErrorReplyThatFits) {
             EXPECT_EQ(std::string(buffer, 9), std::string(9, 'x'));  // untouched
         }
         EXPECT_EQ(buffer[8], 'x');
-        command.done.wait();
+        EXPECT_TRUE(command.finished);
     }
 }
 
@@ -76,7 +76,7 @@ TEST(ICommand, TransportFailureKeepsTheText) {
     EXPECT_TRUE(command.transportFailed);
     EXPECT_FALSE(command.succeeded);
     EXPECT_EQ(command.failureText, "-10086");
-    command.done.wait();
+    EXPECT_TRUE(command.finished);
 }
 
 }  // namespace

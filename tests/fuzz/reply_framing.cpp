@@ -77,7 +77,7 @@ public:
     void onReply(const std::string& reply) noexcept override {
         received = reply;
         succeeded = true;
-        done.notify();
+        finished = true;
     }
     std::string received;
 };
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         CaptureCommand command;
         FUZZ_CHECK(transport.enqueue(&command));
-        command.done.wait();
+        FUZZ_CHECK(command.finished);
         if (next == expected.size()) {
             FUZZ_CHECK(!command.succeeded && command.transportFailed);
             FUZZ_CHECK(command.failureText == skipped);

@@ -37,7 +37,7 @@ inline size_t fieldCount(std::string_view reply) {
 // reply, and neither is a transport failure.
 inline bool judged(ICommand& command, const std::string& reply, std::string_view word) {
     command.onReply(reply);
-    command.done.wait();  // notified by onReply, or this never returns
+    FUZZ_CHECK(command.finished);  // onReply ends the command
     FUZZ_CHECK(!command.transportFailed);
     if (command.succeeded) {
         FUZZ_CHECK(command.failureText.empty());
