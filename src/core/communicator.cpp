@@ -199,27 +199,22 @@ void ICommunicator::awaitReply(ICommand* command, Clock::time_point deadline) {
     // command that times out.
     std::string transportText;
     std::unique_lock<std::mutex> lock(lock_);
+    ReplyEntry entry;
     while (true) {
-        ReplyEntry entry;
         if (replies_.pop(entry)) {
-            if (entry.kind == ReplyEntry::Kind::TooLong) {
-                lock.unlock();
-                command->refuseWith(command->text + std::string(kReplyTooLongSuffix));
-                return;
-            }
-            if (entry.kind == ReplyEntry::Kind::TransportError || isCommunicationError(entry.text)) {
-                transportText = std::move(entry.text);
-                continue;
-            }
-            lock.unlock();
-            command->onReply(entry.text);
-            return;
+            if (endWith(command, entry, transportText, lock)) return;
+            continue;
         }
         const Clock::time_point now = Clock::now();
         if (now >= deadline) break;
         if (!reading_ && !readerEnded_ && !closed_) {
+            // The queue is empty and stays so while this read runs: a line it
+            // completes is this command's to take.
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
-            readOnce(lock, std::min(left, kReplyPollInterval));
+            if (readOnce(lock, std::min(left, kReplyPollInterval), &entry) > 0 &&
+                entry.kind != ReplyEntry::Kind::None && endWith(command, entry, transportText, lock)) {
+                return;
+            }
         } else {
             ++sleepers_;
             changed_.wait_until(lock, deadline);
@@ -230,7 +225,25 @@ void ICommunicator::awaitReply(ICommand* command, Clock::time_point deadline) {
     command->failTransport(std::move(transportText));
 }
 
-int32_t ICommunicator::readOnce(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds wait) {
+bool ICommunicator::endWith(ICommand* command, ReplyEntry& entry, std::string& transportText,
+                            std::unique_lock<std::mutex>& lock) {
+    if (entry.kind == ReplyEntry::Kind::TooLong) {
+        lock.unlock();
+        command->refuseWith(command->text + std::string(kReplyTooLongSuffix));
+        return true;
+    }
+    if (entry.kind == ReplyEntry::Kind::TransportError || isCommunicationError(entry.text)) {
+        transportText = std::move(entry.text);
+        return false;
+    }
+    lock.unlock();
+    command->onReply(entry.text);
+    return true;
+}
+
+int32_t ICommunicator::readOnce(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds wait,
+                                ReplyEntry* completed) {
+    if (completed != nullptr) completed->kind = ReplyEntry::Kind::None;
     reading_ = true;
     lock.unlock();
     char block[kReadBlockSize];  // only the count read is used
@@ -242,11 +255,17 @@ int32_t ICommunicator::readOnce(std::unique_lock<std::mutex>& lock, std::chrono:
             readerEnded_ = true;
             replies_.push({ReplyEntry::Kind::TransportError, transportErrorText(count)});
         } else if (count > 0) {
-            framer_.add(block, static_cast<size_t>(std::min(count, kReadBlockSize)), replies_);
+            ReplyEntry line;
+            ReplyEntry& target = completed != nullptr ? *completed : line;
+            if (framer_.add(block, static_cast<size_t>(std::min(count, kReadBlockSize)), target) &&
+                completed == nullptr) {
+                replies_.push(std::move(line));
+            }
         }
     } catch (...) {
         // Out of memory: reading ends as on a transport failure.
         readerEnded_ = true;
+        if (completed != nullptr) completed->kind = ReplyEntry::Kind::None;
         try {
             replies_.push({ReplyEntry::Kind::TransportError, transportErrorText(kOutOfMemoryCode)});
         } catch (...) {

@@ -108,8 +108,15 @@ private:
     Clock::time_point writeDeadline() const;
     Clock::time_point replyDeadline() const;
     void awaitReply(ICommand* command, Clock::time_point deadline);
+    // Under lock: ends the command with the entry (true, the lock let go),
+    // or keeps a transport-error text for its time-out (false).
+    bool endWith(ICommand* command, ReplyEntry& entry, std::string& transportText,
+                 std::unique_lock<std::mutex>& lock);
     // Under lock: one read, with the lock let go while it runs; its result.
-    int32_t readOnce(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds wait);
+    // A line the read completes goes into the reply queue, or into *completed
+    // when given (whose kind is None otherwise).
+    int32_t readOnce(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds wait,
+                     ReplyEntry* completed = nullptr);
     // Under lock: passes the turn on (writing the next command when it goes
     // at once), or lets the handle go idle.
     void passTurn(std::unique_lock<std::mutex>& lock);

@@ -19,24 +19,29 @@ bool ReplyQueue::pop(ReplyEntry& entry) {
     return true;
 }
 
-void ReplyFramer::add(const char* data, size_t count, ReplyQueue& queue) {
+bool ReplyFramer::add(const char* data, size_t count, ReplyEntry& completed) {
     line_.append(data, count);
     const size_t size = line_.size();
     if (size >= 2 && line_[size - 2] == '\r' && line_[size - 1] == '\n') {
         if (dropped_ + size - 2 > kMaxLineBytes) {
-            queue.push({ReplyEntry::Kind::TooLong, std::string()});
+            completed.kind = ReplyEntry::Kind::TooLong;
+            completed.text.clear();
         } else {
             line_.resize(size - 2);
-            queue.push({ReplyEntry::Kind::Line, std::move(line_)});
+            completed.kind = ReplyEntry::Kind::Line;
+            completed.text = std::move(line_);
         }
         line_.clear();
         dropped_ = 0;
-    } else if (size > kMaxLineBytes) {
+        return true;
+    }
+    if (size > kMaxLineBytes) {
         // The last byte stays: it may be the CR of a line end split across
         // two reads.
         dropped_ += size - 1;
         line_.erase(0, size - 1);
     }
+    return false;
 }
 
 }  // namespace tarno

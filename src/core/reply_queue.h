@@ -25,7 +25,8 @@ inline constexpr std::string_view kReplyTooLongSuffix =
     " command execute failed. Received message was longer than 1048576 bytes";
 
 struct ReplyEntry {
-    enum class Kind { Line, TooLong, TransportError };
+    // None only outside the queue: no entry was made.
+    enum class Kind { Line, TooLong, TransportError, None };
     Kind kind = Kind::Line;
     std::string text;  // the line without its end, or the transport-error text
 };
@@ -50,8 +51,9 @@ private:
 // with CR LF right after a read, so a CR LF inside one read stays in the data.
 class ReplyFramer {
 public:
-    // Adds the bytes of one read; a line it completes goes into queue.
-    void add(const char* data, size_t count, ReplyQueue& queue);
+    // Adds the bytes of one read; true when they complete a line (or a line
+    // too long), which is then moved into completed.
+    bool add(const char* data, size_t count, ReplyEntry& completed);
 
 private:
     std::string line_;
