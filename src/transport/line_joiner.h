@@ -30,9 +30,9 @@ public:
     // first that failed.
     template <class Send>
     int32_t writeAfterHeld(const char* data, int32_t length, Send&& send) {
+        if (held_ == 0 || length <= 0 || data == nullptr) return send(data, length);
         const size_t held = held_;
         held_ = 0;
-        if (held == 0 || length <= 0 || data == nullptr) return send(data, length);
         if (static_cast<size_t>(length) > sizeof line_ - held) {
             // Too long to join: the text goes first.
             const int32_t result = send(line_, static_cast<int32_t>(held));

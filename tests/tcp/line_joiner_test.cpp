@@ -28,6 +28,8 @@ const std::vector<JoinCase>& joinCases() {
         {"WholeLineGoesAsItIs", {"A\r\n", "B\r\n"}, {"A\r\n", "B\r\n"}},
         {"EmptyTextIsNotHeld", {"", "\r\n"}, {"", "\r\n"}},
         {"OneLineAfterAnother", {"A", "\r\n", "B", "\r\n"}, {"A\r\n", "B\r\n"}},
+        {"EmptyWriteLeavesTheTextHeld", {"A", "", "\r\n"}, {"", "A\r\n"}},
+        {"LongWriteAfterAHeldTextGoesAfterIt", {"A", kLongText + "\r\n"}, {"A", kLongText + "\r\n"}},
     };
     return cases;
 }
