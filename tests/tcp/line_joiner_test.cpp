@@ -65,5 +65,28 @@ TEST(LineJoiner, AFailedSendOfTheJoinedLineIsReportedAndNothingStaysHeld) {
     EXPECT_EQ(next, "B\r\n");
 }
 
+// A write of nothing (no data, or a length of zero or less) goes through as it
+// is and leaves the held text for the line end that follows.
+TEST(LineJoiner, AWriteOfNothingLeavesTheTextHeld) {
+    struct Nothing {
+        const char* data;
+        int32_t length;
+    };
+    for (const Nothing nothing :
+         {Nothing{nullptr, 0}, Nothing{nullptr, 2}, Nothing{"\r\n", 0}, Nothing{"\r\n", -1}}) {
+        LineJoiner joiner;
+        ASSERT_TRUE(joiner.holds("A", 1));
+        std::vector<std::string> sent;
+        const auto send = [&](const char* bytes, int32_t count) {
+            sent.emplace_back(
+                bytes == nullptr || count <= 0 ? "" : std::string(bytes, static_cast<size_t>(count)));
+            return count;
+        };
+        EXPECT_EQ(joiner.writeAfterHeld(nothing.data, nothing.length, send), nothing.length);
+        joiner.writeAfterHeld("\r\n", 2, send);
+        EXPECT_EQ(sent, (std::vector<std::string>{"", "A\r\n"})) << nothing.length;
+    }
+}
+
 }  // namespace
 }  // namespace tarno::test
