@@ -91,12 +91,22 @@ bool ICommunicator::enqueue(ICommand* command) {
     if (closed_) return false;
     ++inside_;
     Handover handover;
-    if (busy_ && !waitForTurn(lock, command, handover)) {
-        // Never written: ends as a transport failure, so that no caller is
-        // left waiting.
-        leave(lock);
-        command->failTransport(std::string(kHandleClosedText));
-        return true;
+    if (busy_) {
+        bool granted = false;
+        std::string failure;
+        try {
+            granted = waitForTurn(lock, command, handover);
+            if (!granted) failure = kHandleClosedText;
+        } catch (...) {
+            // Out of memory for a place in line.
+        }
+        if (!granted) {
+            // Never written: ends as a transport failure, so that no caller
+            // is left waiting.
+            leave(lock);
+            command->failTransport(std::move(failure));
+            return true;
+        }
     }
     busy_ = true;
     if (armed_) {

@@ -22,8 +22,9 @@ ErrorQueue& errorQueue() {
 void pushError(std::string text) {
     ErrorQueue& queue = errorQueue();
     std::lock_guard<std::mutex> lock(queue.lock);
-    queue.bytes += text.size();
+    const size_t size = text.size();
     queue.texts.push_back(std::move(text));
+    queue.bytes += size;
     while (queue.texts.size() > 1 &&
            (queue.texts.size() > kMaxQueuedErrors || queue.bytes > kMaxQueuedErrorBytes)) {
         queue.bytes -= queue.texts.front().size();

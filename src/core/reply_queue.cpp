@@ -3,8 +3,9 @@
 namespace tarno {
 
 void ReplyQueue::push(ReplyEntry entry) {
-    bytes_ += entry.text.size();
+    const size_t size = entry.text.size();
     entries_.push_back(std::move(entry));
+    bytes_ += size;
     while (entries_.size() > 1 && (entries_.size() > kMaxQueuedReplies || bytes_ > kMaxQueuedReplyBytes)) {
         bytes_ -= entries_.front().text.size();
         entries_.pop_front();
