@@ -25,12 +25,14 @@ struct ICommunicator::Handover {
     Clock::time_point replyDeadline;
 };
 
-// A caller in line. Its turn is granted, or it is released by close, under
-// lock_; it is notified under lock_ too, so that it cannot leave (and end
-// this object) before the notify is done.
+// A caller in line, on its own stack, linked to the one after it, so that
+// joining the line allocates nothing. Its turn is granted, or it is released
+// by close, under lock_; it is notified under lock_ too, so that it cannot
+// leave (and end this object) before the notify is done.
 struct ICommunicator::Waiter {
     explicit Waiter(ICommand* waiting) : command(waiting) {}
     ICommand* const command;
+    Waiter* next = nullptr;
     std::condition_variable turn;
     bool granted = false;
     bool released = false;
@@ -77,11 +79,11 @@ void ICommunicator::close() {
         std::lock_guard<std::mutex> lock(lock_);
         if (closed_) return;
         closed_ = true;
-        for (Waiter* waiter : line_) {
+        for (Waiter* waiter = first_; waiter != nullptr; waiter = waiter->next) {
             waiter->released = true;
             waiter->turn.notify_one();
         }
-        line_.clear();
+        first_ = last_ = nullptr;
     }
     changed_.notify_all();
 }
@@ -91,22 +93,12 @@ bool ICommunicator::enqueue(ICommand* command) {
     if (closed_) return false;
     ++inside_;
     Handover handover;
-    if (busy_) {
-        bool granted = false;
-        std::string failure;
-        try {
-            granted = waitForTurn(lock, command, handover);
-            if (!granted) failure = kHandleClosedText;
-        } catch (...) {
-            // Out of memory for a place in line.
-        }
-        if (!granted) {
-            // Never written: ends as a transport failure, so that no caller
-            // is left waiting.
-            leave(lock);
-            command->failTransport(std::move(failure));
-            return true;
-        }
+    if (busy_ && !waitForTurn(lock, command, handover)) {
+        // Never written: ends as a transport failure, so that no caller is
+        // left waiting.
+        leave(lock);
+        command->failTransport(std::string(kHandleClosedText));
+        return true;
     }
     busy_ = true;
     if (armed_) {
@@ -128,17 +120,19 @@ bool ICommunicator::enqueue(ICommand* command) {
 
 bool ICommunicator::waitForTurn(std::unique_lock<std::mutex>& lock, ICommand* command, Handover& handover) {
     Waiter waiter(command);
-    line_.push_back(&waiter);
+    (last_ == nullptr ? first_ : last_->next) = &waiter;
+    last_ = &waiter;
     waiter.turn.wait(lock, [&waiter] { return waiter.granted || waiter.released; });
     handover = waiter.handover;
     return waiter.granted;
 }
 
 void ICommunicator::passTurn(std::unique_lock<std::mutex>& lock) {
-    if (!line_.empty()) {
+    if (first_ != nullptr) {
         // Out of the line, next is touched by this thread alone until granted.
-        Waiter* next = line_.front();
-        line_.pop_front();
+        Waiter* next = first_;
+        first_ = next->next;
+        if (first_ == nullptr) last_ = nullptr;
         lock.unlock();
         try {
             if (writableAtOnce(next->command->text.size() + 2)) {

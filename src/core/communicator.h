@@ -14,7 +14,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -125,7 +124,8 @@ private:
     mutable std::mutex lock_;
     std::condition_variable changed_;  // replies, reading, leaving; with lock_
     int32_t sleepers_ = 0;             // threads waiting on changed_
-    std::deque<Waiter*> line_;         // callers waiting for their turn
+    Waiter* first_ = nullptr;          // the line of callers waiting for their turn
+    Waiter* last_ = nullptr;
     ReplyQueue replies_;
     ReplyFramer framer_;
     IdleWatch idleWatch_;
