@@ -110,16 +110,20 @@ TEST_F(SimulationModeTest, OpenFunctionsIgnoreTheirArgumentsAndTheHandleHasNoTcp
     EXPECT_TRUE(takeAllErrors().empty());
 }
 
-// In simulation mode the release has no network stack to clean up and closes
-// no handle.
-TEST_F(SimulationModeTest, ReleaseLeavesOpenHandlesWorking) {
+// Simulation mode lasts as long as the library: an initialisation for real
+// instruments afterwards does not end it, and a release closes no handle.
+TEST_F(SimulationModeTest, SimulationModeOutlivesInitZeroAndRelease) {
     SimulatedHandle handle;
     ASSERT_EQ(TARNO_Idle(handle), RESULT_OK);
+    EXPECT_EQ(TARNO_Init(0), 0);
     EXPECT_EQ(TARNO_Release(), 0);
     EXPECT_EQ(TARNO_Idle(handle), RESULT_OK);
+    // Nothing listens there: only a simulated instrument answers.
     SimulatedHandle later;
     ASSERT_NE(later.handle, nullptr);
-    EXPECT_EQ(TARNO_Idle(later), RESULT_OK);
+    QfitRecord fit = {};
+    EXPECT_EQ(TARNO_QFIT(later, &fit), RESULT_OK);
+    EXPECT_EQ(fit.Q, 2100.0f);
     EXPECT_TRUE(takeAllErrors().empty());
 }
 
