@@ -81,6 +81,52 @@ TEST_F(SimulationModeTest, BothOpenFunctionsGiveWorkingIndependentHandles) {
     EXPECT_TRUE(takeAllErrors().empty());
 }
 
+// Whatever the open functions are given, they open a simulated instrument;
+// it has no socket, so the TCP time-out is refused and changes nothing.
+TEST_F(SimulationModeTest, OpenFunctionsIgnoreTheirArgumentsAndTheHandleHasNoTcpTimeout) {
+    struct Open {
+        const char* what;
+        TARNO_HANDLE (*open)();
+    };
+    const Open opens[] = {
+        {"serial number null", [] { return TARNO_open_sn(nullptr); }},
+        {"serial number empty", [] { return TARNO_open_sn(""); }},
+        {"port name", [] { return TARNO_open_sn("/dev/ttyUSB0"); }},
+        {"host null, port 0", [] { return TARNO_open_socket(nullptr, 0); }},
+        {"host empty, port out of range", [] { return TARNO_open_socket("", 70000); }},
+        {"unresolvable host, negative port", [] { return TARNO_open_socket("no.such.host.invalid", -1); }},
+    };
+    for (const Open& o : opens) {
+        SCOPED_TRACE(o.what);
+        const TARNO_HANDLE handle = o.open();
+        ASSERT_NE(handle, nullptr);
+        EXPECT_EQ(TARNO_SetTCPTimeout(handle, 500), -1);
+        EXPECT_EQ(TARNO_SetTCPTimeout(handle, 0), -1);
+        int32_t remaining = -5;
+        EXPECT_EQ(TARNO_WarmUp(handle, &remaining), RESULT_OK);
+        EXPECT_TRUE(remaining == 14 || remaining == 15) << remaining;
+        TARNO_close_handle(handle);
+    }
+    EXPECT_TRUE(takeAllErrors().empty());
+}
+
+// Simulation mode lasts as long as the library: an initialisation for real
+// instruments afterwards does not end it, and a release closes no handle.
+TEST_F(SimulationModeTest, SimulationModeOutlivesInitZeroAndRelease) {
+    SimulatedHandle handle;
+    ASSERT_EQ(TARNO_Idle(handle), RESULT_OK);
+    EXPECT_EQ(TARNO_Init(0), 0);
+    EXPECT_EQ(TARNO_Release(), 0);
+    EXPECT_EQ(TARNO_Idle(handle), RESULT_OK);
+    // Nothing listens there: only a simulated instrument answers.
+    SimulatedHandle later;
+    ASSERT_NE(later.handle, nullptr);
+    QfitRecord fit = {};
+    EXPECT_EQ(TARNO_QFIT(later, &fit), RESULT_OK);
+    EXPECT_EQ(fit.Q, 2100.0f);
+    EXPECT_TRUE(takeAllErrors().empty());
+}
+
 TEST_F(SimulationModeTest, ResonatorScanThenFit) {
     SpeedUp speed(kFast);
     SimulatedHandle handle;
@@ -253,7 +299,8 @@ TEST_F(SimulationModeTest, CommandsWithoutSimulatedReplyTimeOut) {
     EXPECT_EQ(number, -5);
     EXPECT_EQ(first, -5.0f);
     EXPECT_STREQ(text, "untouched");
-    EXPECT_EQ(takeAllErrors().size(), 7u);
+    // A reply time-out leaves an empty failure text.
+    EXPECT_EQ(takeAllErrors(), std::vector<std::string>(7, ""));
 }
 
 TEST_F(SimulationModeTest, FixedRepliesFillTheirRecords) {
