@@ -221,6 +221,14 @@ TEST(PeripheryCommand, ABadFieldKeepsItselfAndTheFieldsAfterItOld) {
     }
 }
 
+TEST(PeripheryCommand, FieldsAfterTheTwelfthAreNotRead) {
+    std::vector<std::string> fields = kPeripheryFields;
+    fields.insert(fields.end(), {"no value", "k=abc"});
+    PeripheryRecord record = patterned<PeripheryRecord>();
+    EXPECT_TRUE(parse<PeripheryCommand>(joined(fields), "Periphery", &record));
+    EXPECT_TRUE(sameBytes(record, parsedPeripheryLine()));
+}
+
 // ---- InfoRecord ---------------------------------------------------------
 
 const std::vector<std::string> kInfoFields = {"serial_number=TS0001",     "production_string=2022-06",
@@ -260,6 +268,14 @@ TEST(InfoCommand, AValueAsLongAsItsArrayFillsItWithoutZero) {
     EXPECT_TRUE(parse<InfoCommand>(reply, "Info", &record));
     EXPECT_EQ(std::string(record.connection_status, 16), std::string(16, 'c'));
     EXPECT_EQ(std::string(record.warm_up_status, 3), std::string("NO\0", 3));
+}
+
+TEST(InfoCommand, FieldsAfterTheEighthAreNotRead) {
+    std::vector<std::string> fields = kInfoFields;
+    fields.insert(fields.end(), {"no value", "k=" + std::string(100, 'z')});
+    InfoRecord record = patterned<InfoRecord>();
+    EXPECT_TRUE(parse<InfoCommand>(joined(fields), "Info", &record));
+    EXPECT_TRUE(sameBytes(record, parsedInfoLine()));
 }
 
 TEST(InfoCommand, RefusesAnErrorReplyOrSevenFieldsWithoutWriting) {

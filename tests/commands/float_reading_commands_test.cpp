@@ -69,6 +69,8 @@ TEST(TecCommand, ReadsFieldZeroIntoTheFirstPointerAndFieldOneIntoTheSecond) {
     const Case cases[] = {
         {"a=20,a=0", true, {20, 0}},
         {"a=20.5,a=-0.25", true, {20.5f, -0.25f}},
+        {"a=1,a=2,a", true, {1, 2}},  // fields after the second are not read
+        {",a=1,,", false, {old, old}},
         {"a=20.5", false, {old, old}},
         {"a=20.5,a=bad", false, {20.5f, old}},
         {"ERROR", false, {old, old}},
