@@ -1,6 +1,7 @@
 // How arguments are written into command texts, and the arguments refused
 // before anything is sent: null pointers and texts holding a line break.
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -34,6 +35,14 @@ TEST_F(ArgumentTest, NumbersAndTextsAreWrittenAsPrintfWritesThemInTheCLocale) {
          "SENSor:SETFlow 0.000500"},
         {"%f of a negative value", [](TARNO_HANDLE h) { return TARNO_SetFlow(h, -2.25f); },
          "SENSor:SETFlow -2.250000"},
+        {"%.3f of a NaN", [](TARNO_HANDLE h) { return TARNO_SetPressure(h, std::nanf("")); },
+         "SENSor:SETPressure nan"},
+        {"%.3f of a NaN with the sign bit keeps the sign",
+         [](TARNO_HANDLE h) { return TARNO_SetPressure(h, -std::nanf("")); }, "SENSor:SETPressure -nan"},
+        {"%f of a negative NaN", [](TARNO_HANDLE h) { return TARNO_SetFlow(h, -std::nanf("")); },
+         "SENSor:SETFlow -nan"},
+        {"%f of an infinity", [](TARNO_HANDLE h) { return TARNO_SetFlow(h, -HUGE_VALF); },
+         "SENSor:SETFlow -inf"},
         {"unsigned of the bit pattern of -1",
          [](TARNO_HANDLE h) { return TARNO_SetPumpSpeed(h, static_cast<uint32_t>(-1)); },
          "SENSor:PUMPspeed 4294967295"},

@@ -2,10 +2,13 @@
 // where the result lands, its failure prefix, and a null handle.
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "instrument_fixture.h"
+#include "support/library_test.h"
+#include "support/loopback_peer.h"
 
 namespace tarno::test {
 namespace {
@@ -221,6 +224,58 @@ TEST_F(CatalogueTest, AFailedExchangeWritesNothingToTheCallersStorage) {
         EXPECT_EQ(std::memcmp(&storage, &before, sizeof storage), 0);
         EXPECT_EQ(takeAllErrors(), std::vector<std::string>{"-10054"});
     }
+}
+
+// The same calls through a TCP handle: on the wire, each command is its text
+// and CR LF, byte for byte, in call order, with nothing in between.
+using CatalogueOverTcpTest = LibraryTest;
+
+TEST_F(CatalogueOverTcpTest, EveryPutsExactlyItsTextAndCrLfOnTheWire) {
+    std::map<std::string, std::string> replies;  // read-only once the peer runs
+    for (const Row& row : catalogue()) replies[row.text] = row.acceptedReply;
+    ASSERT_EQ(replies.size(), 43u);  // every text is distinct
+    PeerScript script;
+    script.respond = [&replies](const std::string& line) {
+        const auto found = replies.find(line);
+        return found == replies.end() ? std::string("unexpected line\r\n") : found->second + "\r\n";
+    };
+    LoopbackPeer peer(script);
+    const TARNO_HANDLE handle = TARNO_open_socket("127.0.0.1", peer.port());
+    ASSERT_NE(handle, nullptr);
+    std::string expected;
+    for (const Row& row : catalogue()) {
+        SCOPED_TRACE(row.function);
+        Storage storage;
+        EXPECT_EQ(row.call(handle, storage), RESULT_OK);
+        EXPECT_TRUE(row.delivered(storage));
+        expected += row.text + "\r\n";
+    }
+    TARNO_close_handle(handle);
+    EXPECT_EQ(peer.received(), expected);
+    EXPECT_TRUE(takeAllErrors().empty());
+}
+
+// Texts around the lengths where a line is sent in one piece or in parts
+// (512 and 1024 bytes with the command word) reach the wire unchanged.
+TEST_F(CatalogueOverTcpTest, LongTextArgumentsReachTheWireUnchanged) {
+    PeerScript script;
+    script.respond = LoopbackPeer::answerEvery("OK\r\n");
+    LoopbackPeer peer(script);
+    const TARNO_HANDLE handle = TARNO_open_socket("127.0.0.1", peer.port());
+    ASSERT_NE(handle, nullptr);
+    const std::string word = "SYSTem:NEWIp ";
+    std::string expected;
+    for (size_t length : {size_t{1}, 511 - word.size(), 512 - word.size(), 513 - word.size(),
+                          1024 - word.size(), 1025 - word.size(), size_t{70000}}) {
+        SCOPED_TRACE(length);
+        std::string text(length, 'a');
+        for (size_t i = 0; i < length; ++i) text[i] = static_cast<char>('a' + i % 26);
+        EXPECT_EQ(TARNO_SetIPAddress(handle, text.c_str()), RESULT_OK);
+        expected += word + text + "\r\n";
+    }
+    TARNO_close_handle(handle);
+    EXPECT_EQ(peer.received(), expected);
+    EXPECT_TRUE(takeAllErrors().empty());
 }
 
 }  // namespace

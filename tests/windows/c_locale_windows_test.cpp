@@ -102,6 +102,19 @@ TEST_F(WindowsCommaLocale, InfinityAndNanAreRead) {
     EXPECT_TRUE(std::isinf(strtofC(text, &end, &rangeError)));
 }
 
+// The runtime alone prints a NaN without its sign; the C library elsewhere
+// writes "-nan" for one with the sign bit, padded and flagged as -inf is.
+TEST(WindowsFormatting, ANegativeNanKeepsItsSignLikeTheOtherPlatform) {
+    const double negative = -std::numeric_limits<double>::quiet_NaN();
+    const double positive = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(formatC("[%.3f|%E|%6f|%-6f|%+f|% e|%G]", negative, negative, negative, negative, negative,
+                      negative, negative),
+              "[-nan|-NAN|  -nan|-nan  |-nan|-nan|-NAN]");
+    EXPECT_EQ(formatC("[%.3f|%E|%6f|%-6f|%+f|% e|%G]", positive, positive, positive, positive, positive,
+                      positive, positive),
+              "[nan|NAN|   nan|nan   |+nan| nan|NAN]");
+}
+
 TEST_F(WindowsCommaLocale, TheApplicationsLocaleIsLeftAsItWas) {
     formatC("%.3f", 1.5);
     const char* end = nullptr;

@@ -5,11 +5,13 @@
 // that a floating conversion prints is replaced by a full stop.
 
 #include <cerrno>
+#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -137,6 +139,20 @@ std::string formatOne(const char* spec, ...) {
     return out;
 }
 
+// One floating conversion. The runtime drops the sign of a NaN; a negative
+// one is printed as -inf is (sign, padding, letter case) with its letters
+// changed, so that it reads "-nan" as the C library elsewhere writes it.
+template <class Floating>
+std::string formatFloating(const char* spec, Floating value) {
+    if (!std::isnan(value) || !std::signbit(value)) return formatOne(spec, value);
+    std::string piece = formatOne(spec, -std::numeric_limits<Floating>::infinity());
+    const size_t lower = piece.find("inf");
+    if (lower != std::string::npos) piece.replace(lower, 3, "nan");
+    const size_t upper = piece.find("INF");
+    if (upper != std::string::npos) piece.replace(upper, 3, "NAN");
+    return piece;
+}
+
 enum class Length { None, Char, Short, Long, LongLong, Size, Max, Difference, LongDouble };
 
 // One conversion with its argument taken from args; spec holds the whole
@@ -185,8 +201,8 @@ std::string convert(const std::string& spec, char conversion, Length length, va_
         case 'G':
         case 'a':
         case 'A': {
-            std::string piece = length == Length::LongDouble ? formatOne(s, va_arg(args, long double))
-                                                             : formatOne(s, va_arg(args, double));
+            std::string piece = length == Length::LongDouble ? formatFloating(s, va_arg(args, long double))
+                                                             : formatFloating(s, va_arg(args, double));
             normaliseRadix(piece);
             return piece;
         }
