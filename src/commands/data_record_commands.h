@@ -19,6 +19,7 @@ public:
     FetchDataCommand(std::string commandText, FetchDataRecord* record)
         : ICommand(std::move(commandText)), output(record) {}
     void onReply(const std::string& reply) noexcept override;
+    std::string_view refusalWord() const noexcept override { return "FetchData"; }
     FetchDataRecord* output;
 };
 
@@ -30,6 +31,7 @@ public:
     PeripheryCommand(std::string commandText, PeripheryRecord* record)
         : ICommand(std::move(commandText)), output(record) {}
     void onReply(const std::string& reply) noexcept override;
+    std::string_view refusalWord() const noexcept override { return "Periphery"; }
     PeripheryRecord* output;
 };
 
@@ -39,6 +41,7 @@ public:
     InfoCommand(std::string commandText, InfoRecord* record)
         : ICommand(std::move(commandText)), output(record) {}
     void onReply(const std::string& reply) noexcept override;
+    std::string_view refusalWord() const noexcept override { return "Info"; }
     InfoRecord* output;
 };
 

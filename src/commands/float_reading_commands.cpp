@@ -18,17 +18,19 @@ void readFloats(const std::string& reply, std::initializer_list<float*> targets)
 }  // namespace
 
 void QfitCommand::onReply(const std::string& reply) noexcept {
-    judgeData(reply, "QFit", [&] { readFloats(reply, {&output->f_center, &output->FWH, &output->Q}); });
+    judgeData(reply, refusalWord(), [&] {
+        readFloats(reply, {&output->f_center, &output->FWH, &output->Q});
+    });
 }
 
 void TrackPeakCommand::onReply(const std::string& reply) noexcept {
-    judgeData(reply, "TrackPeak", [&] {
+    judgeData(reply, refusalWord(), [&] {
         readFloats(reply, {&output->dc_setpoint_peak, &output->signal_peak});
     });
 }
 
 void TecCommand::onReply(const std::string& reply) noexcept {
-    judgeData(reply, "TEC", [&] { readFloats(reply, {output, secondOutput}); });
+    judgeData(reply, refusalWord(), [&] { readFloats(reply, {output, secondOutput}); });
 }
 
 }  // namespace tarno

@@ -18,6 +18,7 @@ public:
     QfitCommand(std::string commandText, QfitRecord* record)
         : ICommand(std::move(commandText)), output(record) {}
     void onReply(const std::string& reply) noexcept override;
+    std::string_view refusalWord() const noexcept override { return "QFit"; }
     QfitRecord* output;
 };
 
@@ -27,6 +28,7 @@ public:
     TrackPeakCommand(std::string commandText, TrackPeakRecord* record)
         : ICommand(std::move(commandText)), output(record) {}
     void onReply(const std::string& reply) noexcept override;
+    std::string_view refusalWord() const noexcept override { return "TrackPeak"; }
     TrackPeakRecord* output;
 };
 
@@ -36,6 +38,7 @@ public:
     TecCommand(std::string commandText, float* first, float* second)
         : ICommand(std::move(commandText)), output(first), secondOutput(second) {}
     void onReply(const std::string& reply) noexcept override;
+    std::string_view refusalWord() const noexcept override { return "TEC"; }
     float* output;
     float* secondOutput;
 };

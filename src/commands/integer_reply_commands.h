@@ -17,6 +17,7 @@ public:
     IsDataCommand(std::string commandText, int32_t* value)
         : ICommand(std::move(commandText)), output(value) {}
     void onReply(const std::string& reply) noexcept override;
+    std::string_view refusalWord() const noexcept override { return "IsData"; }
     int32_t* output;
 };
 
@@ -26,6 +27,7 @@ public:
     WarmupCommand(std::string commandText, int32_t* value)
         : ICommand(std::move(commandText)), output(value) {}
     void onReply(const std::string& reply) noexcept override;
+    std::string_view refusalWord() const noexcept override { return "Warmup"; }
     int32_t* output;
 };
 

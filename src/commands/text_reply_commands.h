@@ -19,6 +19,7 @@ public:
     GetConfigCommand(std::string commandText, char* buffer)
         : ICommand(std::move(commandText)), output(buffer) {}
     void onReply(const std::string& reply) noexcept override;
+    std::string_view refusalWord() const noexcept override { return "GetConfig"; }
     char* output;
 };
 
@@ -29,6 +30,7 @@ class StatusCommand : public ICommand {
 public:
     StatusCommand(std::string commandText, char* buffer) : ICommand(std::move(commandText)), output(buffer) {}
     void onReply(const std::string& reply) noexcept override;
+    std::string_view refusalWord() const noexcept override { return "Status"; }
     char* output;
 };
 

@@ -35,7 +35,7 @@ void NoReturnCommand::onReply(const std::string& reply) noexcept {
 }
 
 void SingleBoolReturnCommand::onReply(const std::string& reply) noexcept {
-    judgeData(reply, "Complete", [&] { *output = toInt(reply); });
+    judgeData(reply, refusalWord(), [&] { *output = toInt(reply); });
 }
 
 void SingleStringReturnCommand::onReply(const std::string& reply) noexcept {

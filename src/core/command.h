@@ -32,6 +32,9 @@ public:
     // Ends the command as refused with this failure text, without a reply
     // to judge (the reply line was too long).
     void refuseWith(std::string text) noexcept;
+    // The word its refusals start with: the command text, or the class's
+    // fixed word.
+    virtual std::string_view refusalWord() const noexcept { return text; }
 
     bool transportFailed = false;
     // Set once the command is ended, by whichever of the three ways.
@@ -83,6 +86,7 @@ public:
     SingleBoolReturnCommand(std::string commandText, int32_t* value)
         : ICommand(std::move(commandText)), output(value) {}
     void onReply(const std::string& reply) noexcept override;
+    std::string_view refusalWord() const noexcept override { return "Complete"; }
     int32_t* output = nullptr;
 };
 

@@ -233,7 +233,7 @@ bool ICommunicator::endWith(ICommand* command, ReplyEntry& entry, std::string& t
                             std::unique_lock<std::mutex>& lock) {
     if (entry.kind == ReplyEntry::Kind::TooLong) {
         lock.unlock();
-        command->refuseWith(command->text + std::string(kReplyTooLongSuffix));
+        command->refuseWith(std::string(command->refusalWord()) + std::string(kReplyTooLongSuffix));
         return true;
     }
     if (entry.kind == ReplyEntry::Kind::TransportError || isCommunicationError(entry.text)) {

@@ -202,6 +202,18 @@ TEST_F(CatalogueTest, EveryRefusalQueuesOneTextWithTheFunctionsPrefix) {
     }
 }
 
+// A reply line cut at the line limit is refused with the same word as the
+// function's other refusals.
+TEST_F(CatalogueTest, EveryReplyTooLongIsRefusedWithTheFunctionsPrefix) {
+    for (const Row& row : catalogue()) {
+        SCOPED_TRACE(row.function);
+        Storage storage;
+        reply = std::string(kMaxLineBytes + 1, 'y');
+        EXPECT_EQ(row.call(handle(), storage), RESULT_REJECTED);
+        EXPECT_EQ(takeAllErrors(), std::vector<std::string>{row.word + std::string(kReplyTooLongSuffix)});
+    }
+}
+
 TEST_F(CatalogueTest, EveryGivenANullHandleFailsAtOnceWithoutText) {
     for (const Row& row : catalogue()) {
         SCOPED_TRACE(row.function);
