@@ -37,7 +37,7 @@ void hid_pass(std::vector<device_entry>& scanList);
 bool port_still_belongs_to(const device_entry& entry);
 
 // Whether text is in the platform's port form (COMn or \\.\COMn on
-// Windows, a /dev/tty* or /dev/pts/* path on Linux) and names a serial port
+// Windows, a /dev/tty* path or a /dev/pts/N slave on Linux) and names a serial port
 // that exists; portName gets the name the table stores it under.
 bool serial_port_by_name(const std::string& text, std::string& portName);
 

@@ -78,6 +78,27 @@ TEST_F(BoundedFaultTest, AWriteThePeerDoesNotTakeEndsAtTheReplyTimeout) {
     EXPECT_TRUE(takeAllErrors().empty());
 }
 
+// TARNO_SetTCPTimeout sets the send time-out too: the same write gives up
+// once that has passed, long before the reply time-out.
+TEST_F(BoundedFaultTest, AWriteThePeerDoesNotTakeEndsAtTheTcpTimeout) {
+    PeerScript script;
+    script.respond = LoopbackPeer::answerEvery("OK\r\n");
+    script.readDelay = 4s;
+    LoopbackPeer peer(script);
+    SocketHandle open(peer, 20s);
+    ASSERT_NE(open.handle, nullptr);
+    ASSERT_EQ(TARNO_SetTCPTimeout(open.handle, 500), 0);
+
+    const std::string key(size_t{20} << 20, 'k');
+    char value[TARNO_TEXT_CAPACITY] = {};
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(TARNO_GetConfig(open.handle, key.c_str(), value), RESULT_FAILED);
+    const auto elapsed = Clock::now() - start;
+    EXPECT_GE(elapsed, 500ms);
+    EXPECT_LT(elapsed, 3500ms);  // before the peer reads again, far before the reply time-out
+    EXPECT_EQ(takeAllErrors(), std::vector<std::string>{"-10060"});
+}
+
 // The drain at open waits for a second of quiet, but no longer than
 // kDrainLimit in all: a peer that keeps talking still gets its handle.
 TEST_F(BoundedFaultTest, AnInstrumentThatNeverGoesQuietStillOpens) {

@@ -67,6 +67,8 @@ TEST(OpenByName, APseudoTerminalThatHasGoneNoLongerOpens) {
     if (reopened != nullptr) TARNO_close_handle(reopened);
 }
 
+// /dev/pts/ptmx is a character device too, but opening it (as root) would
+// make a new pseudo-terminal master, not reach a port.
 TEST(OpenByName, TextsOutsideThePortFormOrNamingNoTerminalAreRefused) {
     SysfsFixture sys;
     PtyInstrument pty;
@@ -74,7 +76,7 @@ TEST(OpenByName, TextsOutsideThePortFormOrNamingNoTerminalAreRefused) {
     for (const std::string& text :
          {std::string("/dev/null"), std::string("/dev/tty"), std::string("/dev/ttyNONE7"),
           std::string("/dev/pts/"), std::string("/etc/hostname"), outside, std::string("COM5"),
-          std::string("pts/0")}) {
+          std::string("pts/0"), std::string("/dev/pts/ptmx"), pty.slavePath() + "/"}) {
         EXPECT_EQ(TARNO_open_sn(text.c_str()), nullptr) << text;
     }
     EXPECT_TRUE(pty.lines().empty());

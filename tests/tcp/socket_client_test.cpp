@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <future>
 #include <string>
 #include <thread>
@@ -105,6 +106,27 @@ TEST_F(SocketClientTest, ReceiveGivesTheBytesThenMinusOneOnceThePeerHasClosed) {
     char block[16];
     EXPECT_EQ(SC_Receive(socket, block, sizeof block), -1);
     EXPECT_EQ(SC_Receive(socket, block, sizeof block), -1);
+    EXPECT_EQ(SC_Disconnect(socket), 0);
+}
+
+// A receive writes the bytes it counts and nothing else: no terminator, not
+// even when they fill the buffer exactly.
+TEST_F(SocketClientTest, ReceiveWritesOnlyTheBytesItCounts) {
+    PeerScript script;
+    script.greeting = "0123456789";
+    LoopbackPeer peer(script);
+    const TARNO_SOCKET socket = SC_Connect("127.0.0.1", peer.port());
+    ASSERT_NE(socket, TARNO_INVALID_SOCKET);
+    ASSERT_TRUE(peer.waitForConnections(1));
+    std::this_thread::sleep_for(50ms);  // lets the greeting arrive
+
+    char block[16];
+    std::memset(block, '#', sizeof block);
+    ASSERT_EQ(SC_Receive(socket, block, 4), 4);
+    EXPECT_EQ(std::string(block, sizeof block), "0123" + std::string(12, '#'));
+    std::memset(block, '#', sizeof block);
+    ASSERT_EQ(SC_Receive(socket, block, sizeof block), 6);
+    EXPECT_EQ(std::string(block, sizeof block), "456789" + std::string(10, '#'));
     EXPECT_EQ(SC_Disconnect(socket), 0);
 }
 
