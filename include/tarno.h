@@ -32,8 +32,8 @@
  * Replies are lines ended by CR LF. A line longer than 1 MiB is never a
  * reply: its bytes are dropped as they come, and once its end arrives the
  * command waiting for it is refused (RESULT_REJECTED, with the text: the
- * command, then " command execute failed. Received message was longer than
- * 1048576 bytes"). Lines that no command has taken yet (sent unasked, or
+ * command's prefix, as in its other refusals, then " command execute failed.
+ * Received message was longer than 1048576 bytes"). Lines that no command has taken yet (sent unasked, or
  * after their command timed out) wait in a queue of at most 1024 lines and
  * 4 MiB per handle; beyond that the oldest are dropped, so that later
  * commands are matched to the newest lines. So neither an instrument that
