@@ -241,7 +241,6 @@ public:
     }
 
 private:
-    // Marks one call in progress; fails once close() has begun.
     // tcdrain() has no time-out: watch the output queue against a deadline.
     void drainOutput() {
         const Clock::time_point deadline = Clock::now() + kDrainDeadline;

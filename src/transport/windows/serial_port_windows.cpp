@@ -214,7 +214,6 @@ public:
     }
 
 private:
-    // Marks one call in progress; fails once close() has begun.
     // Under readMutex_: queues the one-byte read.
     void startPeek() {
         peekRequest_.reset();
