@@ -54,13 +54,13 @@ namespace Tarno
             Check(NativeMethods.TARNO_QTFScan(Handle, ref native), "TARNO_QTFScan");
         }
 
-        /// <summary>Sends "MEASure:COMPlete?": true when the running scan or sweep has completed,
-        /// false while it runs.</summary>
+        /// <summary>Sends "MEASure:COMPlete?": true when the running scan or sweep has completed
+        /// (reply 1), false while it runs.</summary>
         public bool IsCompleted()
         {
             int value;
             Check(NativeMethods.TARNO_IsCompleted(Handle, out value), "TARNO_IsCompleted");
-            return value != 0;
+            return value == 1;
         }
 
         /// <summary>Sends "MEASURE:QFIT?" and returns the resonance fit of the reply.</summary>

@@ -19,6 +19,7 @@ namespace Tarno.Tests
                 .Add("data records from tarno-sim", () => Data(sim))
                 .Add("network settings round trip", () => NetworkSettings(sim))
                 .Add("command lines sent for each call", CommandLines)
+                .Add("IsCompleted is true for the reply 1 alone", Completion)
                 .Add("a refused reply throws RejectedException with the reply", Refused)
                 .Add("a silent instrument throws ExchangeException after the time-out", Silent)
                 .Add("an instrument that hangs up throws ExchangeException", HungUp)
@@ -118,6 +119,18 @@ namespace Tarno.Tests
                 Check.Equal(Lines.Length, sent.Length, "lines sent");
                 for (int i = 0; i < sent.Length; ++i)
                     Check.Equal(Lines[i].Item2, sent[i], "line " + i);
+            }
+        }
+
+        private static void Completion()
+        {
+            var replies = new[] { "1", "0", "2", "-1" };
+            int next = 0;
+            using (var fake = new FakeInstrument(line => replies[next++]))
+            using (var instrument = Instrument.OpenSocket("127.0.0.1", fake.Port))
+            {
+                foreach (var reply in replies)
+                    Check.Equal(reply == "1", instrument.IsCompleted(), "reply " + reply);
             }
         }
 

@@ -126,6 +126,7 @@ RECORD_LINE = ",".join(
         (lambda i: i.is_data(), "1", "MEASure:ISDAta?", 1),
         (lambda i: i.is_completed(), "1", "MEASure:COMPlete?", True),
         (lambda i: i.is_completed(), "0", "MEASure:COMPlete?", False),
+        (lambda i: i.is_completed(), "2", "MEASure:COMPlete?", False),
         (lambda i: i.get_dhcp_status(), "1", "SYSTem:DHCP?", 1),
         (lambda i: i.get_ip_address(), "192.168.0.2/22", "SYSTem:IP?", "192.168.0.2/22"),
         (lambda i: i.get_ip_gateway(), "", "SYSTem:GW?", ""),
