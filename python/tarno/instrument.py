@@ -98,6 +98,11 @@ def _int(value: int, name: str, low: int = INT32_MIN, high: int = INT32_MAX) -> 
     return int(value)
 
 
+def port_argument(port: int) -> int:
+    """A TCP port from 0 to 65535 (ctypes would pass a larger one cut to 32 bits)."""
+    return _int(port, "port", 0, 65535)
+
+
 def _float(value: float, name: str) -> float:
     if isinstance(value, bool) or not isinstance(value, numbers.Real):
         raise TypeError("%s must be a number" % name)

@@ -8,7 +8,7 @@ from typing import List, Optional
 
 from . import _cdefs, _loader
 from .errors import OpenError, TarnoError
-from .instrument import Instrument, text_argument
+from .instrument import Instrument, port_argument, text_argument
 from .records import InstrumentEntry, decode
 
 _lock = threading.Lock()
@@ -65,9 +65,8 @@ def open_socket(host: str, port: int = 5025) -> Instrument:
     ``port``. Takes about a second: input within the first second is
     discarded. Raises OpenError when the name does not resolve or the
     connection fails."""
-    if not 0 <= port <= 65535:
-        raise ValueError("port must be from 0 to 65535")
-    return _open("TARNO_open_socket", "%s:%d" % (host, port), text_argument(host, "host"), port)
+    raw_host, port = text_argument(host, "host"), port_argument(port)
+    return _open("TARNO_open_socket", "%s:%d" % (host, port), raw_host, port)
 
 
 def open_serial(serial_or_port: str) -> Instrument:

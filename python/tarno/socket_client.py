@@ -8,7 +8,7 @@ from typing import Optional
 
 from . import _cdefs
 from .errors import TarnoError
-from .instrument import text_argument
+from .instrument import port_argument, text_argument
 from .library import load_library
 
 
@@ -28,8 +28,9 @@ class RawSocket:
     def __init__(self, host: str, port: int) -> None:
         self._lib = load_library()
         self._socket: Optional[int] = None
+        raw_host, port = text_argument(host, "host"), port_argument(port)
         self._lib.SC_Init()
-        socket = self._lib.SC_Connect(text_argument(host, "host"), port)
+        socket = self._lib.SC_Connect(raw_host, port)
         if socket == _cdefs.INVALID_SOCKET:
             self._lib.SC_Release()
             raise SocketError(-1, "SC_Connect", ("cannot connect to %s:%d" % (host, port),))

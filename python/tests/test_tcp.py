@@ -315,6 +315,22 @@ def test_port_out_of_range_is_refused(real_library: None) -> None:
         tarno.open_socket("127.0.0.1", 70000)
 
 
+@pytest.mark.parametrize("connect", [tarno.open_socket, tarno.RawSocket], ids=["open_socket", "RawSocket"])
+@pytest.mark.parametrize(
+    "offset, error", [(1 << 32, ValueError), (-(1 << 32), ValueError), (0.0, TypeError), (True, TypeError)]
+)
+def test_ports_that_would_wrap_or_are_no_integers_are_refused(
+    real_library: None, connect: Callable[..., Any], offset: Any, error: type
+) -> None:
+    # A listening peer on the port that a 32-bit cut of the argument reaches.
+    peer = ScriptedPeer()
+    try:
+        with pytest.raises(error):
+            connect("127.0.0.1", offset if isinstance(offset, bool) else peer.port + offset)
+    finally:
+        peer.close()
+
+
 def test_exchange_failures_name_their_cause(real_library: None, tarno_sim: Tuple[str, int]) -> None:
     """Time-outs (tarno-sim leaves unknown keys and some commands unanswered)
     and a vanished peer, each on its own handle, in parallel."""
