@@ -104,13 +104,14 @@ namespace Tarno
             }
         }
 
-        // Throws for a failed result, with the failure texts the call queued.
+        // Throws for a failed result, with the failure text the call queued.
         private void Check(int result, string function)
         {
             if (result == NativeMethods.ResultOk)
                 return;
             bool queuedText = result == NativeMethods.ResultFailed || result == NativeMethods.ResultRejected;
-            throw TarnoException.FromCode(function, result, queuedText ? FailureQueue.Drain(handle) : null);
+            var failures = queuedText ? FailureQueue.Claim(handle, result, RefusalPrefixes.Of(function)) : null;
+            throw TarnoException.FromCode(function, result, failures);
         }
     }
 }

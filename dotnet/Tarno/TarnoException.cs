@@ -38,9 +38,10 @@ namespace Tarno
         /// <summary>The C function that failed, for example "TARNO_Idle".</summary>
         public string Function { get; }
 
-        /// <summary>The failure texts taken from <c>TARNO_GetError</c> after the call, oldest first.
-        /// The queue is shared by all handles, so under concurrent failures a text may belong to
-        /// another call.</summary>
+        /// <summary>The failure text that the call left, taken from <c>TARNO_GetError</c>: for a
+        /// refused reply the text that starts with the call's prefix, for a failed exchange an
+        /// exchange text. The queue is shared by all handles and its exchange texts name no handle,
+        /// so two exchange failures at the same moment may swap their texts.</summary>
         public IReadOnlyList<string> Failures { get; }
 
         /// <summary>The exception class that matches <paramref name="code"/>.</summary>

@@ -21,6 +21,7 @@ namespace Tarno.Tests
                 .Add("command lines sent for each call", CommandLines)
                 .Add("IsCompleted is true for the reply 1 alone", Completion)
                 .Add("a refused reply throws RejectedException with the reply", Refused)
+                .Add("a failed call takes its own failure text, not one another call left", OwnFailureText)
                 .Add("a silent instrument throws ExchangeException after the time-out", Silent)
                 .Add("an instrument that hangs up throws ExchangeException", HungUp)
                 .Add("line breaks and null arguments are refused before sending", LineBreaks)
@@ -164,7 +165,38 @@ namespace Tarno.Tests
                                    q.Item1 + " failure text");
                     Check.Contains(e.Failures[0], e.Message, q.Item1 + " message");
                 }
+                foreach (var c in Lines)
+                {
+                    var e = Check.Throws<RejectedException>(() => c.Item1(instrument), c.Item2);
+                    Check.Equal(1, e.Failures.Count, c.Item2 + " failure texts");
+                    Check.True(e.Failures[0].EndsWith(" command execute failed. Received message is: " + Refusal),
+                               c.Item2 + " failure text: " + e.Failures[0]);
+                }
                 Check.Equal(Refusal, instrument.Status(), "Status() accepts any reply");
+            }
+        }
+
+        // Another handle's refusal waits in the library's queue, as when calls
+        // on several threads fail at the same moment.
+        private static void OwnFailureText()
+        {
+            const string Other = "MEASure:IDLE command execute failed. Received message is: ERROR other";
+            using (var other = new FakeInstrument(line => "ERROR other"))
+            using (var refusing = new FakeInstrument(line => Refusal))
+            using (var hangingUp = new FakeInstrument(line => FakeInstrument.Hangup))
+            using (var otherHandle = NativeMethods.TARNO_open_socket("127.0.0.1", other.Port))
+            using (var refused = Instrument.OpenSocket("127.0.0.1", refusing.Port))
+            using (var failed = Instrument.OpenSocket("127.0.0.1", hangingUp.Port))
+            {
+                Check.Equal(NativeMethods.ResultRejected, NativeMethods.TARNO_Idle(otherHandle), "other handle's call");
+                var rejected = Check.Throws<RejectedException>(() => refused.FetchData(), "FetchData()");
+                Check.Equal("FetchData command execute failed. Received message is: " + Refusal,
+                            string.Join("|", rejected.Failures), "FetchData() failure texts");
+                var exchange = Check.Throws<ExchangeException>(() => failed.Idle(), "Idle() after hang-up");
+                Check.Equal(1, exchange.Failures.Count, "Idle() failure texts: " + string.Join("|", exchange.Failures));
+                Check.Contains("Communication error. Error code: ", exchange.Failures[0], "Idle() failure text");
+                var left = FailureQueue.Claim(otherHandle, NativeMethods.ResultRejected, "MEASure:IDLE");
+                Check.Equal(Other, string.Join("|", left), "the other call's text");
             }
         }
 
