@@ -64,7 +64,8 @@ def open_socket(host: str, port: int = 5025) -> Instrument:
     """Opens the instrument at ``host`` (a name or numeric address) and TCP
     ``port``. Takes about a second: input within the first second is
     discarded. Raises OpenError when the name does not resolve or the
-    connection fails."""
+    connection fails, ValueError for a port outside 0 to 65535 and TypeError
+    for one that is not an int."""
     raw_host, port = text_argument(host, "host"), port_argument(port)
     return _open("TARNO_open_socket", "%s:%d" % (host, port), raw_host, port)
 

@@ -23,7 +23,8 @@ class RawSocket:
     """A connected TCP socket through the library's SC_* functions.
 
     Not for sharing between threads without a lock of the caller's own
-    around sends and around receives."""
+    around sends and around receives. A port outside 0 to 65535 raises
+    ValueError, one that is not an int TypeError."""
 
     def __init__(self, host: str, port: int) -> None:
         self._lib = load_library()
