@@ -143,6 +143,10 @@ TEST(TarnoWire, NumbersOutOfTheirArgumentsRangeAreUsageErrorsAndNothingIsSent) {
              Case{{"fetch", "-n", "2.5"}, "-n must be a whole number from 1"},
              Case{{"info", "extra"}, "'info' takes 0 arguments"},
              Case{{"measure", "extra"}, "'measure' takes 0 arguments"},
+             Case{{"network", "--address", "192,168,0,5,24"}, "'network show' takes no options"},
+             Case{{"info", "--wait"}, "'info' does not take --wait"},
+             Case{{"fetch", "--skip-warmup"}, "'fetch' does not take --skip-warmup"},
+             Case{{"warmup", "-n", "2"}, "'warmup' does not take -n"},
              Case{{"--simulate", "info"}, "choose one connection"},
              Case{{"--serial", "/dev/null", "info"}, "choose one connection"},
          }) {
