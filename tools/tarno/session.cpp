@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "connect_reason.h"
+#include "output.h"
 #include "terminal.h"
 
 namespace tarno_cli {
@@ -64,9 +65,10 @@ Session::~Session() {
 
 void reportFailure(const CallFailed& failure) {
     std::fprintf(stderr, "tarno: %s\n", failure.what());
+    // A failure text may hold the instrument's reply: escaped as in tables.
     for (const std::string& text : failure.texts) {
         std::fprintf(stderr, "  instrument: %s\n",
-                     text.empty() ? "(no reply within the time-out)" : text.c_str());
+                     text.empty() ? "(no reply within the time-out)" : tableText(text).c_str());
     }
 }
 
