@@ -124,6 +124,16 @@ TEST(TarnoOutput, SeveralItemsPrintEverySuccessAndReportEachFailure) {
     EXPECT_EQ(allGood.exitStatus, 0) << allGood.err;
 }
 
+TEST(TarnoOutput, ALongRefusedReplyIsShownWholeInItsFailureText) {
+    const std::string reply = "ERROR " + std::string(8000, 'x');
+    InstrumentScript script;
+    script.replies["SYSTem:CONFig? long"] = reply;
+    auto instrument = scriptedInstrument(script);
+    const ProcessResult result = tarnoAgainst(*instrument, {"config", "long"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find("Received message is: " + reply + "\n"), std::string::npos) << result.err;
+}
+
 TEST(TarnoOutput, AConnectionThatCannotBeMadeSaysWhy) {
     struct Case {
         const char* host;

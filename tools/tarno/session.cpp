@@ -8,12 +8,16 @@
 
 namespace tarno_cli {
 
+// The longest failure text: its prefix and a reply line of up to 1 MiB.
+constexpr size_t kLongestFailureText = (size_t{1} << 20) + 4096;
+
 std::vector<std::string> drainFailureTexts(TARNO_HANDLE handle) {
     std::vector<std::string> texts;
-    char buffer[4096];
+    std::vector<char> buffer(kLongestFailureText + 1);
     int32_t status;
-    while ((status = TARNO_GetError(handle, buffer, sizeof buffer)) != -1) {
-        texts.push_back(status == 0 ? std::string(buffer) : std::string("(failure text too long to show)"));
+    while ((status = TARNO_GetError(handle, buffer.data(), static_cast<int32_t>(buffer.size()))) != -1) {
+        texts.push_back(status == 0 ? std::string(buffer.data())
+                                    : std::string("(failure text too long to show)"));
     }
     return texts;
 }
