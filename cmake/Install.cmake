@@ -2,7 +2,8 @@
 #
 #   <prefix>/include/tarno.h
 #   <libdir>/libTARNO.CommandLibrary.so -> .so.0 -> .so.0.1.0  (DLL in bin/ and
-#                                         import library in lib/ on Windows)
+#                                         import libraries, .dll.a and .lib,
+#                                         in lib/ on Windows)
 #   <libdir>/pkgconfig/TARNO.CommandLibrary.pc
 #   <libdir>/cmake/TARNO/TARNOConfig*.cmake, TARNOTargets*.cmake
 #   <bindir>/tarno, tarno-sim
@@ -23,6 +24,11 @@ install(TARGETS tarno EXPORT TARNOTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
   PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+# MSVC's import library, made beside MinGW's (cmake/windows-library.cmake).
+if(WIN32)
+  install(FILES ${TARNO_MSVC_IMPORT_LIBRARY} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+endif()
 
 # The tools find the library next to them in the install tree when it is not
 # in a directory the run-time linker searches anyway.

@@ -17,12 +17,9 @@ run_tests=0
 [ "${1:-}" = "--test" ] && run_tests=1
 jobs=${JOBS:-$(nproc)}
 
-# 32-bit Wine needs the i386 architecture; a Wine prefix made before wine32
-# is installed cannot start 32-bit programs, so each build makes its own.
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  dpkg --add-architecture i386
-  apt-get update -qq
-fi
+# 32-bit Wine needs the i386 architecture (install-deps.sh adds it for
+# wine32:i386); a Wine prefix made before wine32 is installed cannot start
+# 32-bit programs, so each build makes its own.
 bash scripts/install-deps.sh googletest g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix \
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64 wine32:i386
 

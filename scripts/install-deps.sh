@@ -3,7 +3,8 @@
 # and those named as arguments; with --tests also what the test suite needs,
 # the de_DE.UTF-8 locale among it (numbers must ignore the application's
 # comma-decimal locale). Does nothing when everything is there. What is missing is
-# named, then installed as root directly, else through sudo when there is one;
+# named (a package of another architecture, such as wine32:i386, adds that
+# architecture first), then installed as root directly, else through sudo when there is one;
 # else the script prints the command to run as root and fails.
 set -euo pipefail
 packages=(cmake g++ ninja-build)
@@ -51,7 +52,19 @@ for package in "${packages[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "install-deps: missing Debian packages: ${missing[*]}" >&2
-  as_root "apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ${missing[*]}"
+  # A package of another architecture (wine32:i386) needs that architecture
+  # added before the package lists are read.
+  add_architectures=
+  for package in "${missing[@]}"; do
+    [[ $package == *:* ]] || continue
+    architecture=${package##*:}
+    if [ "$architecture" != "$(dpkg --print-architecture)" ] &&
+      ! dpkg --print-foreign-architectures | grep -qx "$architecture" &&
+      [[ $add_architectures != *"--add-architecture $architecture "* ]]; then
+      add_architectures+="dpkg --add-architecture $architecture && "
+    fi
+  done
+  as_root "${add_architectures}apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ${missing[*]}"
 fi
 
 # locale -a spells de_DE.UTF-8 as de_DE.utf8.

@@ -38,6 +38,16 @@ FAKE
 #!/bin/sh
 while read -r line; do echo "$line"; done <"$FAKE_DIR/locales.txt"
 FAKE
+  # dpkg: amd64, with the foreign architectures in foreign.txt.
+  cat >"$bin/dpkg" <<'FAKE'
+#!/bin/sh
+case $1 in
+--print-architecture) echo amd64 ;;
+--print-foreign-architectures) while read -r line; do echo "$line"; done <"$FAKE_DIR/foreign.txt" ;;
+*) exit 2 ;;
+esac
+FAKE
+  chmod 755 "$bin/dpkg"
   local recorder
   for recorder in apt-get locale-gen sudo; do
     # shellcheck disable=SC2016 # expanded by the fake when it runs
@@ -65,6 +75,7 @@ check() {
   [ "$name" != "no dpkg" ] || rm "$dir/bin/dpkg-query"
   local package
   : >"$dir/status.txt"
+  printf '%s\n' ${FOREIGN:-} >"$dir/foreign.txt"
   for package in $installed; do
     case $package in
     *=*) printf '%s\t%s\n' "${package%%=*}" "${package#*=}" >>"$dir/status.txt" ;;
@@ -123,6 +134,12 @@ check "user, removed package counts as missing" nobody "cmake ninja-build g++=de
 check "user, bad package name" nobody "$build_packages" "" yes 2 "" "install-deps: not a Debian package name: 'a;b'" 'a;b'
 check "no dpkg" nobody "" "" yes 0 "" \
   "install-deps: not a Debian system; make sure these are installed: cmake g++ ninja-build"
+check "user, another architecture's package, sudo" nobody "$build_packages" "" yes 0 \
+  "sudo sh -c dpkg --add-architecture i386 && $apt wine64 wine32:i386" \
+  "install-deps: missing Debian packages: wine64 wine32:i386" wine64 wine32:i386
+FOREIGN=i386 check "user, another architecture's package, architecture there" nobody "$build_packages" "" yes 0 \
+  "sudo sh -c $apt wine32:i386" "install-deps: missing Debian packages: wine32:i386" wine32:i386
+check "user, native architecture's package" nobody "$build_packages" "" no 1 "" "  $apt zlib1g:amd64" zlib1g:amd64
 check "root, all there" root "$build_packages" "" yes 0 "" ""
 check "root, missing" root "cmake ninja-build" "" yes 0 \
   "apt-get update -qq"$'\n'"apt-get install -y -qq g++" "install-deps: missing Debian packages: g++"

@@ -58,6 +58,7 @@ TEST(TarnoOutput, ControlCharactersFromTheInstrumentCannotReachTheTerminal) {
         "firmware_revision=f,hardware_revision=h,calibration_date=d,connection_status=Ethnet,"
         "warm_up_status=YES";
     script.replies["SYSTem:CONFig? title"] = "\x1b]2;x\x07";
+    script.replies["SYSTem:CONFig? refused"] = "ERROR \x1b]0;owned\x07";
     auto instrument = scriptedInstrument(script);
 
     const ProcessResult table = tarnoAgainst(*instrument, {"info"});
@@ -74,6 +75,13 @@ TEST(TarnoOutput, ControlCharactersFromTheInstrumentCannotReachTheTerminal) {
 
     const ProcessResult json = tarnoAgainst(*instrument, {"--format", "json", "config", "title"});
     EXPECT_EQ(json.out, "{\"title\": \"\\u001b]2;x\\u0007\"}\n");
+
+    // A refused reply reaches standard error inside its failure text.
+    const ProcessResult refused = tarnoAgainst(*instrument, {"config", "refused"});
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_EQ(refused.err.find('\x1b'), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.err.find('\x07'), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("ERROR \\x1b]0;owned\\x07\n"), std::string::npos) << refused.err;
 }
 
 TEST(TarnoOutput, AFailedWriteIsAnError) {
@@ -114,6 +122,16 @@ TEST(TarnoOutput, SeveralItemsPrintEverySuccessAndReportEachFailure) {
 
     const ProcessResult allGood = tarnoAgainst(*instrument, {"--format", "csv", "config", "speed", "span"});
     EXPECT_EQ(allGood.exitStatus, 0) << allGood.err;
+}
+
+TEST(TarnoOutput, ALongRefusedReplyIsShownWholeInItsFailureText) {
+    const std::string reply = "ERROR " + std::string(8000, 'x');
+    InstrumentScript script;
+    script.replies["SYSTem:CONFig? long"] = reply;
+    auto instrument = scriptedInstrument(script);
+    const ProcessResult result = tarnoAgainst(*instrument, {"config", "long"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find("Received message is: " + reply + "\n"), std::string::npos) << result.err;
 }
 
 TEST(TarnoOutput, AConnectionThatCannotBeMadeSaysWhy) {

@@ -82,5 +82,18 @@ TEST(TarnoSim, RefusesABadPort) {
     EXPECT_NE(result.err.find("--port must be from 0 to 65535"), std::string::npos);
 }
 
+TEST(TarnoSim, DoubleDashEndsTheOptionsAndNoOtherArgumentIsTaken) {
+    BackgroundProcess server(TARNO_SIM_PATH, {"--port", "0", "--"});
+    EXPECT_EQ(server.readLine().rfind("listening on 127.0.0.1:", 0), 0u);
+    EXPECT_EQ(server.stop(SIGTERM), 0);
+
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--port", "0", "--", "extra"}, std::vector<std::string>{"extra"}}) {
+        const ProcessResult result = runProcess(TARNO_SIM_PATH, arguments);
+        EXPECT_EQ(result.exitStatus, 2);
+        EXPECT_NE(result.err.find("tarno-sim: unexpected argument extra"), std::string::npos) << result.err;
+    }
+}
+
 }  // namespace
 }  // namespace tarno::test

@@ -23,6 +23,21 @@ if(TARGET tarno_cli)
     PROPERTIES PASS_REGULAR_EXPRESSION "\n +2 +[0-9]+ +[0-9]" TIMEOUT 120)
 endif()
 
+# The installed tree: the DLL, its import libraries, the header, the tools.
+if(TARNO_INSTALL)
+  set(TARNO_INSTALLED_TOOLS "")
+  foreach(tool tarno_cli tarno_sim)
+    if(TARGET ${tool})
+      list(APPEND TARNO_INSTALLED_TOOLS bin/$<TARGET_FILE_NAME:${tool}>)
+    endif()
+  endforeach()
+  include(GNUInstallDirs)
+  add_test(NAME windows_install_holds_the_dll_both_import_libraries_and_the_tools
+    COMMAND ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR} -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/installed
+            -DLIBDIR=${CMAKE_INSTALL_LIBDIR} "-DTOOLS=${TARNO_INSTALLED_TOOLS}"
+            -P ${TARNO_WINDOWS_TESTS}/check_windows_install.cmake)
+endif()
+
 # The record layout printer that the language bindings' tests use too.
 add_executable(record_layout ${CMAKE_CURRENT_SOURCE_DIR}/c_api/record_layout.c)
 target_include_directories(record_layout PRIVATE ${PROJECT_SOURCE_DIR}/include)

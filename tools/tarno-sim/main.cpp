@@ -53,6 +53,14 @@ int parse(int argc, char** argv, Settings& settings) {
             std::printf("tarno-sim %s\n", TARNO_VERSION);
             return -1;
         }
+        // "--" ends the options; the server takes no other arguments.
+        if (arg == "--" || arg.empty() || arg[0] != '-') {
+            const int extra = arg == "--" ? i + 1 : i;
+            if (extra >= argc) break;
+            std::fprintf(stderr, "tarno-sim: unexpected argument %s\n", argv[extra]);
+            usage(stderr);
+            return 2;
+        }
         const bool valued = arg == "--bind" || arg == "--port" || arg == "--max-connections";
         if (!valued || i + 1 >= argc) {
             std::fprintf(stderr, "tarno-sim: unknown or incomplete option %s\n", arg.c_str());

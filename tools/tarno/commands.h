@@ -34,6 +34,7 @@ struct CommandSpec {
     const char* summary;  // one line
     const char* details;  // further lines of --help, or ""
     int (*run)(Context& context);
+    const char* options = "";  // the command's own options, separated by spaces
 };
 
 const std::vector<CommandSpec>& commandTable();

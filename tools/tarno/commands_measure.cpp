@@ -187,7 +187,7 @@ int32_t waitForWarmup(Context& context) {
 std::vector<CommandSpec> measurementCommands() {
     return {
         {"fetch", "fetch [-n COUNT]", "fetch data records", "  -n COUNT   number of records (default 1)\n",
-         fetch},
+         fetch, "-n"},
         {"measure",
          "measure [-n COUNT] [--skip-warmup] [--qtf-params L] [--sweep-params L] [--onpeak-params L]",
          "run the whole measurement and print each data record",
@@ -204,7 +204,7 @@ std::vector<CommandSpec> measurementCommands() {
          "                    4 numbers, 1 whole number (default all 0)\n"
          "  --onpeak-params L 10 on-peak parameters: whole, 2 numbers, whole, number,\n"
          "                    4 whole numbers, number (default all 0)\n",
-         measure},
+         measure, "-n --skip-warmup --qtf-params --sweep-params --onpeak-params"},
     };
 }
 

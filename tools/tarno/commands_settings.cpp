@@ -11,6 +11,8 @@ int network(Context& context) {
     const std::vector<std::string>& args = context.options.arguments;
     if (args.size() > 1 && args[0] == "show") throw UsageError("'network show' takes no arguments");
     if (args.empty() || args == std::vector<std::string>{"show"}) {
+        if (!context.options.values.empty())
+            throw UsageError("'network show' takes no options (see tarno network --help)");
         char address[TARNO_TEXT_CAPACITY] = {}, gateway[TARNO_TEXT_CAPACITY] = {},
              dns[TARNO_TEXT_CAPACITY] = {};
         int32_t dhcp = 0;
@@ -98,7 +100,7 @@ std::vector<CommandSpec> settingCommands() {
          "show or change the network settings",
          "  Texts are passed to the instrument unchanged (the instrument may expect\n"
          "  commas between the numbers, for example --address 192,168,0,5,24).\n",
-         network},
+         network, "--address --gateway --dns --dhcp"},
         {"purge", "purge start FLOW PRESSURE PUMP | purge stop", "start or stop purging", "", purge},
         {"laser", "laser start VALUE | laser stop", "start or stop the laser", "", laser},
         {"pump", "pump SPEED", "set the pump speed", "", pump},

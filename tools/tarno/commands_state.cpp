@@ -174,7 +174,7 @@ std::vector<CommandSpec> stateCommands() {
         {"info", "info", "show the instrument's identity", "", info},
         {"status", "status", "show the instrument's status text", "", status},
         {"warmup", "warmup [--wait]", "show the warm-up time left",
-         "  --wait   wait until the warm-up is over, with a progress bar\n", warmup},
+         "  --wait   wait until the warm-up is over, with a progress bar\n", warmup, "--wait"},
         {"skip-warmup", "skip-warmup", "end the warm-up early", "", skipWarmup},
         {"config", "config KEY...", "show configuration values", "", config},
         {"periphery", "periphery", "show the gas path and temperature readings", "", periphery},

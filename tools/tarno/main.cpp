@@ -35,6 +35,19 @@ void printCommandHelp(const CommandSpec& command) {
                 command.details, kConnectionHelp);
 }
 
+// A usage error unless every command option given is one of the command's.
+void checkCommandOptions(const Options& options, const CommandSpec& command) {
+    std::vector<std::string> given = options.flags;
+    for (const auto& value : options.values) given.push_back(value.first);
+    const std::string accepted = std::string(" ") + command.options + " ";
+    for (const std::string& option : given) {
+        if (accepted.find(" " + option + " ") == std::string::npos) {
+            throw UsageError("'" + options.command + "' does not take " + option + " (see tarno " +
+                             options.command + " --help)");
+        }
+    }
+}
+
 const CommandSpec* findCommand(const std::string& name) {
     for (const CommandSpec& command : commandTable()) {
         if (name == command.name) return &command;
@@ -58,6 +71,7 @@ int runCommand(int argc, char** argv) {
         printCommandHelp(*command);
         return kExitOk;
     }
+    checkCommandOptions(options, *command);
     if (std::strcmp(command->name, "list") == 0) {
         Context context(options);
         return command->run(context);

@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "numbers.h"
 
@@ -21,6 +22,16 @@ const std::map<std::string, bool> kCommandOptions = {
     {"--sweep-params", true},
     {"--onpeak-params", true},
 };
+
+// "-5", "-.5", "-inf", "-nan": a negative number (or one written like it),
+// not an option, so that its argument's check names it.
+bool looksLikeNegativeNumber(const std::string& arg) {
+    if (arg.size() < 2 || arg[0] != '-') return false;
+    if ((arg[1] >= '0' && arg[1] <= '9') || arg[1] == '.') return true;
+    char* end = nullptr;
+    std::strtod(arg.c_str(), &end);
+    return *end == '\0';
+}
 
 }  // namespace
 
@@ -53,8 +64,8 @@ Options parseOptions(int argc, char** argv) {
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool positional = optionsEnded || arg.size() < 2 || arg[0] != '-' ||
-                                (arg[1] >= '0' && arg[1] <= '9') || arg[1] == '.';
+        const bool positional =
+            optionsEnded || arg.size() < 2 || arg[0] != '-' || looksLikeNegativeNumber(arg);
         if (positional) {
             if (options.command.empty())
                 options.command = arg;

@@ -3,16 +3,21 @@
 #include <cstdio>
 
 #include "connect_reason.h"
+#include "output.h"
 #include "terminal.h"
 
 namespace tarno_cli {
 
+// The longest failure text: its prefix and a reply line of up to 1 MiB.
+constexpr size_t kLongestFailureText = (size_t{1} << 20) + 4096;
+
 std::vector<std::string> drainFailureTexts(TARNO_HANDLE handle) {
     std::vector<std::string> texts;
-    char buffer[4096];
+    std::vector<char> buffer(kLongestFailureText + 1);
     int32_t status;
-    while ((status = TARNO_GetError(handle, buffer, sizeof buffer)) != -1) {
-        texts.push_back(status == 0 ? std::string(buffer) : std::string("(failure text too long to show)"));
+    while ((status = TARNO_GetError(handle, buffer.data(), static_cast<int32_t>(buffer.size()))) != -1) {
+        texts.push_back(status == 0 ? std::string(buffer.data())
+                                    : std::string("(failure text too long to show)"));
     }
     return texts;
 }
@@ -64,9 +69,10 @@ Session::~Session() {
 
 void reportFailure(const CallFailed& failure) {
     std::fprintf(stderr, "tarno: %s\n", failure.what());
+    // A failure text may hold the instrument's reply: escaped as in tables.
     for (const std::string& text : failure.texts) {
         std::fprintf(stderr, "  instrument: %s\n",
-                     text.empty() ? "(no reply within the time-out)" : text.c_str());
+                     text.empty() ? "(no reply within the time-out)" : tableText(text).c_str());
     }
 }
 
