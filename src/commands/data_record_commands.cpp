@@ -28,7 +28,7 @@ constexpr size_t kInfoFields = 8;
 }  // namespace
 
 void FetchDataCommand::onReply(const std::string& reply) noexcept {
-    judgeData(reply, refusalWord(), [&] {
+    judgeData(reply, [&] {
         const FieldList fields(reply, kDataLineFields);
         FetchDataRecord& record = *output;
         if (fields.value(0).size() > sizeof record.state) throw MalformedReply{};
@@ -44,7 +44,7 @@ void FetchDataCommand::onReply(const std::string& reply) noexcept {
 }
 
 void PeripheryCommand::onReply(const std::string& reply) noexcept {
-    judgeData(reply, refusalWord(), [&] {
+    judgeData(reply, [&] {
         const FieldList fields(reply, kPeripheryFields);
         PeripheryRecord& record = *output;
         fields.copyTextAt(0, record.State, sizeof record.State);
@@ -57,7 +57,7 @@ void PeripheryCommand::onReply(const std::string& reply) noexcept {
 }
 
 void InfoCommand::onReply(const std::string& reply) noexcept {
-    judgeData(reply, refusalWord(), [&] {
+    judgeData(reply, [&] {
         const FieldList fields(reply, kInfoFields);
         InfoRecord& record = *output;
         struct Text {

@@ -18,19 +18,15 @@ void readFloats(const std::string& reply, std::initializer_list<float*> targets)
 }  // namespace
 
 void QfitCommand::onReply(const std::string& reply) noexcept {
-    judgeData(reply, refusalWord(), [&] {
-        readFloats(reply, {&output->f_center, &output->FWH, &output->Q});
-    });
+    judgeData(reply, [&] { readFloats(reply, {&output->f_center, &output->FWH, &output->Q}); });
 }
 
 void TrackPeakCommand::onReply(const std::string& reply) noexcept {
-    judgeData(reply, refusalWord(), [&] {
-        readFloats(reply, {&output->dc_setpoint_peak, &output->signal_peak});
-    });
+    judgeData(reply, [&] { readFloats(reply, {&output->dc_setpoint_peak, &output->signal_peak}); });
 }
 
 void TecCommand::onReply(const std::string& reply) noexcept {
-    judgeData(reply, refusalWord(), [&] { readFloats(reply, {output, secondOutput}); });
+    judgeData(reply, [&] { readFloats(reply, {output, secondOutput}); });
 }
 
 }  // namespace tarno

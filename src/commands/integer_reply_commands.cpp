@@ -3,11 +3,11 @@
 namespace tarno {
 
 void IsDataCommand::onReply(const std::string& reply) noexcept {
-    judgeData(reply, refusalWord(), [&] { *output = toInt(reply); });
+    judgeData(reply, [&] { *output = toInt(reply); });
 }
 
 void WarmupCommand::onReply(const std::string& reply) noexcept {
-    judgeData(reply, refusalWord(), [&] { *output = toInt(reply); });
+    judgeData(reply, [&] { *output = toInt(reply); });
 }
 
 }  // namespace tarno

@@ -7,7 +7,7 @@ namespace tarno {
 SweepLaserCommand::SweepLaserCommand(const SweepLaserParams& params) : ICommand(sweepLaserText(params)) {}
 
 void SweepLaserCommand::onReply(const std::string& reply) noexcept {
-    judge(reply, refusalWord(), [&] {
+    judge(reply, [&] {
         if (reply != "OK") throw MalformedReply{};
     });
 }

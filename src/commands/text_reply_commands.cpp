@@ -5,11 +5,11 @@
 namespace tarno {
 
 void GetConfigCommand::onReply(const std::string& reply) noexcept {
-    judgeData(reply, refusalWord(), [&] { copyTerminated(reply, output, TARNO_TEXT_CAPACITY); });
+    judgeData(reply, [&] { copyTerminated(reply, output, TARNO_TEXT_CAPACITY); });
 }
 
 void StatusCommand::onReply(const std::string& reply) noexcept {
-    judge(reply, refusalWord(), [&] {
+    judge(reply, [&] {
         if (reply.size() > TARNO_TEXT_CAPACITY) throw MalformedReply{};
         std::memcpy(output, reply.data(), reply.size());
     });

@@ -19,9 +19,9 @@ void ICommand::refuseWith(std::string failure) noexcept {
     finished = true;
 }
 
-void ICommand::refuse(std::string_view word, const std::string& reply) noexcept {
+void ICommand::refuse(const std::string& reply) noexcept {
     try {
-        failureText = failurePrefix(word);
+        failureText = failurePrefix(refusalWord());
         failureText.append(reply);
     } catch (...) {
         failureText.clear();  // out of memory: the refusal itself still stands
@@ -29,17 +29,17 @@ void ICommand::refuse(std::string_view word, const std::string& reply) noexcept 
 }
 
 void NoReturnCommand::onReply(const std::string& reply) noexcept {
-    judge(reply, text, [&] {
+    judge(reply, [&] {
         if (std::string_view(reply) != "OK") throw MalformedReply{};
     });
 }
 
 void SingleBoolReturnCommand::onReply(const std::string& reply) noexcept {
-    judgeData(reply, refusalWord(), [&] { *output = toInt(reply); });
+    judgeData(reply, [&] { *output = toInt(reply); });
 }
 
 void SingleStringReturnCommand::onReply(const std::string& reply) noexcept {
-    judgeData(reply, text, [&] { copyTerminated(reply, output, capacity); });
+    judgeData(reply, [&] { copyTerminated(reply, output, capacity); });
 }
 
 void copyTerminated(const std::string& reply, char* output, size_t capacity) {

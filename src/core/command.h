@@ -45,30 +45,30 @@ public:
 
 protected:
     // Runs parse; on success sets succeeded, on MalformedReply (or any other
-    // failure) sets failureText to failurePrefix(word) + reply. Sets finished
-    // either way. word is the command text or the class's fixed word.
+    // failure) sets failureText to failurePrefix(refusalWord()) + reply. Sets
+    // finished either way.
     template <class Parse>
-    void judge(const std::string& reply, std::string_view word, Parse&& parse) noexcept {
+    void judge(const std::string& reply, Parse&& parse) noexcept {
         try {
             parse();
             succeeded = true;
         } catch (...) {
-            refuse(word, reply);
+            refuse(reply);
         }
         finished = true;
     }
 
     // Judges a reply that must not be an error reply before parse runs.
     template <class Parse>
-    void judgeData(const std::string& reply, std::string_view word, Parse&& parse) noexcept {
-        judge(reply, word, [&] {
+    void judgeData(const std::string& reply, Parse&& parse) noexcept {
+        judge(reply, [&] {
             if (isErrorReply(reply)) throw MalformedReply{};
             parse();
         });
     }
 
 private:
-    void refuse(std::string_view word, const std::string& reply) noexcept;
+    void refuse(const std::string& reply) noexcept;
 };
 
 // Accepts exactly "OK".
