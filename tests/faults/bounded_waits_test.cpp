@@ -21,6 +21,19 @@ using Clock = std::chrono::steady_clock;
 
 using BoundedFaultTest = LibraryTest;
 
+// A command too long for the socket buffers, to a peer that is not reading:
+// it fails with Winsock's "timed out" as its one failure text. How long it
+// took.
+Clock::duration timeAWriteTooLongForTheSocket(TARNO_HANDLE handle) {
+    const std::string key(size_t{20} << 20, 'k');
+    char value[TARNO_TEXT_CAPACITY] = {};
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(TARNO_GetConfig(handle, key.c_str(), value), RESULT_FAILED);
+    const Clock::duration elapsed = Clock::now() - start;
+    EXPECT_EQ(takeAllErrors(), std::vector<std::string>{"-10060"});
+    return elapsed;
+}
+
 // 32 MiB of complete lines after the first command, then its "OK": what
 // waits for commands stays within the reply queue's bounds (in entries, and
 // in memory) instead of following the flood.
@@ -64,14 +77,9 @@ TEST_F(BoundedFaultTest, AWriteThePeerDoesNotTakeEndsAtTheReplyTimeout) {
     SocketHandle open(peer, 500ms);
     ASSERT_NE(open.handle, nullptr);
 
-    const std::string key(size_t{20} << 20, 'k');
-    char value[TARNO_TEXT_CAPACITY] = {};
-    const Clock::time_point start = Clock::now();
-    EXPECT_EQ(TARNO_GetConfig(open.handle, key.c_str(), value), RESULT_FAILED);
-    const auto elapsed = Clock::now() - start;
+    const Clock::duration elapsed = timeAWriteTooLongForTheSocket(open.handle);
     EXPECT_GE(elapsed, 500ms);
     EXPECT_LT(elapsed, 2500ms);  // well before the peer reads again
-    EXPECT_EQ(takeAllErrors(), std::vector<std::string>{"-10060"});
 
     fromHandle(open.handle)->setReplyTimeout(10s);
     EXPECT_EQ(TARNO_Idle(open.handle), RESULT_OK);
@@ -89,14 +97,9 @@ TEST_F(BoundedFaultTest, AWriteThePeerDoesNotTakeEndsAtTheTcpTimeout) {
     ASSERT_NE(open.handle, nullptr);
     ASSERT_EQ(TARNO_SetTCPTimeout(open.handle, 500), 0);
 
-    const std::string key(size_t{20} << 20, 'k');
-    char value[TARNO_TEXT_CAPACITY] = {};
-    const Clock::time_point start = Clock::now();
-    EXPECT_EQ(TARNO_GetConfig(open.handle, key.c_str(), value), RESULT_FAILED);
-    const auto elapsed = Clock::now() - start;
+    const Clock::duration elapsed = timeAWriteTooLongForTheSocket(open.handle);
     EXPECT_GE(elapsed, 500ms);
     EXPECT_LT(elapsed, 3500ms);  // before the peer reads again, far before the reply time-out
-    EXPECT_EQ(takeAllErrors(), std::vector<std::string>{"-10060"});
 }
 
 // The drain at open waits for a second of quiet, but no longer than

@@ -27,6 +27,16 @@ int32_t portWithoutListener() {
     return gone.port();
 }
 
+// Connects to peer and gives its greeting time to arrive; the invalid socket
+// when the connection failed.
+TARNO_SOCKET connectForGreeting(LoopbackPeer& peer) {
+    const TARNO_SOCKET socket = SC_Connect("127.0.0.1", peer.port());
+    if (socket == TARNO_INVALID_SOCKET) return socket;
+    EXPECT_TRUE(peer.waitForConnections(1));
+    std::this_thread::sleep_for(50ms);
+    return socket;
+}
+
 // Receives until count bytes have arrived or a receive fails.
 std::string receiveBytes(TARNO_SOCKET socket, size_t count) {
     std::string bytes;
@@ -115,10 +125,8 @@ TEST_F(SocketClientTest, ReceiveWritesOnlyTheBytesItCounts) {
     PeerScript script;
     script.greeting = "0123456789";
     LoopbackPeer peer(script);
-    const TARNO_SOCKET socket = SC_Connect("127.0.0.1", peer.port());
+    const TARNO_SOCKET socket = connectForGreeting(peer);
     ASSERT_NE(socket, TARNO_INVALID_SOCKET);
-    ASSERT_TRUE(peer.waitForConnections(1));
-    std::this_thread::sleep_for(50ms);  // lets the greeting arrive
 
     char block[16];
     std::memset(block, '#', sizeof block);
@@ -204,10 +212,8 @@ TEST_F(SocketClientTest, AReceiveOfZeroBytesReturnsZeroAtOnceAndTakesNothing) {
         PeerScript script;
         script.greeting = c.greeting;
         LoopbackPeer peer(script);
-        const TARNO_SOCKET socket = SC_Connect("127.0.0.1", peer.port());
+        const TARNO_SOCKET socket = connectForGreeting(peer);
         ASSERT_NE(socket, TARNO_INVALID_SOCKET);
-        ASSERT_TRUE(peer.waitForConnections(1));
-        std::this_thread::sleep_for(50ms);  // lets the greeting arrive
 
         char spare[1];
         char* const buffer = c.withBuffer ? spare : nullptr;
