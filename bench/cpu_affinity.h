@@ -1,6 +1,7 @@
 #pragma once
 
-// Restricting the benchmark process to some cores, for the busy-machine rows.
+// Restricting the benchmark process to some cores, for the busy-machine rows,
+// or one thread to one core, so that contenders meet the same placement.
 
 #include <vector>
 
@@ -20,6 +21,22 @@ public:
     ProcessPinning& operator=(const ProcessPinning&) = delete;
 
     // False when some thread could not be restricted.
+    bool pinned() const { return pinned_; }
+
+private:
+    std::vector<int> before_;
+    bool pinned_ = false;
+};
+
+// Restricts the calling thread to one core for as long as it lives; the
+// threads and processes it starts meanwhile inherit the restriction.
+class ThreadPinning {
+public:
+    explicit ThreadPinning(int core);
+    ~ThreadPinning();
+    ThreadPinning(const ThreadPinning&) = delete;
+    ThreadPinning& operator=(const ThreadPinning&) = delete;
+
     bool pinned() const { return pinned_; }
 
 private:

@@ -5,10 +5,12 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "cpu_affinity.h"
 #include "handles.h"
 #include "instrument_peer.h"
 #include "round_trips.h"
@@ -62,26 +64,46 @@ void serialRows(const BenchSetup& setup, Report& report) {
     compare(report, group, "TARNO_Idle", contenders[0], contenders[2], {Limit{1.0}, {}, true});
 }
 
+// Where the TCP rows run: the peer on one core and every contender's calls
+// on another, so that the scheduler places none of them nearer the peer than
+// the others (a process of its own, as the VISA client is, otherwise lands
+// apart from the benchmark and its median moves by about 10 %).
+struct Placement {
+    std::optional<int> peer;
+    std::optional<int> caller;
+};
+
+Placement placement() {
+    const std::vector<int> cores = allowedCores();
+    if (cores.size() < 2) return {};
+    return {cores[cores.size() - 2], cores.back()};
+}
+
+std::unique_ptr<InstrumentPeer> startPeer(const BenchSetup& setup, microseconds delay,
+                                          std::optional<int> core) {
+    std::optional<ThreadPinning> pinning;  // inherited by the peer's process
+    if (core) pinning.emplace(*core);
+    if (pinning && !pinning->pinned()) throw std::runtime_error("the peer could not be pinned");
+    return std::make_unique<InstrumentPeer>(PeerOptions{setup.peerProgram, delay, false, 0});
+}
+
 }  // namespace
 
 void roundTripRows(const BenchSetup& setup, Report& report) {
+    const Placement cores = placement();
     Contender atOnce;
     for (const microseconds delay : kReplyDelays) {
         const std::string group = "1 TCP round trip, reply " + delayText(delay);
-        // The round-trip peer answers at once; a delay needs a peer of its
-        // own, served by one thread as well.
-        std::unique_ptr<InstrumentPeer> delayed;
-        uint16_t port = setup.roundTripPort;
-        if (delay.count() > 0) {
-            try {
-                delayed = std::make_unique<InstrumentPeer>(PeerOptions{setup.peerProgram, delay, false, 0});
-            } catch (const std::runtime_error& error) {
-                report.missing(group, "TARNO_Idle", error.what());
-                continue;
-            }
-            port = delayed->tcpPort();
+        // Each delay has a peer of its own, served by one thread.
+        std::unique_ptr<InstrumentPeer> peer;
+        try {
+            peer = startPeer(setup, delay, cores.peer);
+        } catch (const std::runtime_error& error) {
+            report.missing(group, "TARNO_Idle", error.what());
+            continue;
         }
-        Contender library = tcpRoundTrips(setup, report, group, port, Pacing{}, tcpTargets(delay));
+        Contender library =
+            tcpRoundTrips(setup, report, group, peer->tcpPort(), Pacing{}, tcpTargets(delay), cores.caller);
         if (delay.count() == 0) atOnce = std::move(library);
     }
     simulatedRows(setup, report, atOnce);

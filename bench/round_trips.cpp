@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cpu_affinity.h"
 #include "handles.h"
 
 namespace tarno::bench {
@@ -96,16 +97,24 @@ void compare(Report& report, const std::string& group, const std::string& what, 
 }
 
 Contender tcpRoundTrips(const BenchSetup& setup, Report& report, const std::string& group, uint16_t port,
-                        const Pacing& pacing, const TcpTargets& targets) {
+                        const Pacing& pacing, const TcpTargets& targets, std::optional<int> callerCore) {
+    // Opened before pinning, so that no thread the library starts inherits it.
     TARNO_HANDLE handle = openTcp(port);
     RawLine raw = RawLine::tcp(port);
-    VisaClient visa(setup.visa, "TCPIP::127.0.0.1::" + std::to_string(port) + "::SOCKET", "MEASure:IDLE",
-                    "OK");
     std::vector<Contender> contenders;
-    contenders.push_back(libraryCalls("library over TCP", handle, idle));
-    contenders.push_back(rawCalls("raw socket", raw, "MEASure:IDLE", "OK"));
-    contenders.push_back(visaCalls("VISA client", visa));
-    measureInTurns(setup, pacing, contenders);
+    {
+        std::optional<ThreadPinning> pinning;
+        if (callerCore) pinning.emplace(*callerCore);
+        VisaClient visa(setup.visa, "TCPIP::127.0.0.1::" + std::to_string(port) + "::SOCKET", "MEASure:IDLE",
+                        "OK");
+        contenders.push_back(libraryCalls("library over TCP", handle, idle));
+        contenders.push_back(rawCalls("raw socket", raw, "MEASure:IDLE", "OK"));
+        contenders.push_back(visaCalls("VISA client", visa));
+        if (pinning && !pinning->pinned()) {
+            for (Contender& contender : contenders) contender.failure = "the caller could not be pinned";
+        }
+        measureInTurns(setup, pacing, contenders);
+    }
     if (handle != nullptr) TARNO_close_handle(handle);
     compare(report, group, "TARNO_Idle", contenders[0], contenders[1], targets.raw);
     compare(report, group, "TARNO_Idle", contenders[0], contenders[2], targets.visa);

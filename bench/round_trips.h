@@ -75,8 +75,11 @@ struct TcpTargets {
 
 // Measures TARNO_Idle through a new library handle on 127.0.0.1:port beside a
 // raw socket and the VISA client, and adds their rows; the library's
-// contender afterwards (its handle closed).
+// contender afterwards (its handle closed). With a caller core, every
+// contender calls from that core (the VISA client is started there), so that
+// none is placed nearer the peer than another.
 Contender tcpRoundTrips(const BenchSetup& setup, Report& report, const std::string& group, uint16_t port,
-                        const Pacing& pacing, const TcpTargets& targets);
+                        const Pacing& pacing, const TcpTargets& targets,
+                        std::optional<int> callerCore = std::nullopt);
 
 }  // namespace tarno::bench

@@ -1,5 +1,5 @@
-// Core restrictions through sched_setaffinity on every thread listed in
-// /proc/self/task.
+// Core restrictions through sched_setaffinity: on every thread listed in
+// /proc/self/task, or on the calling thread.
 
 #include <dirent.h>
 #include <sched.h>
@@ -52,6 +52,16 @@ ProcessPinning::ProcessPinning(const std::vector<int>& cores) : before_(allowedC
 
 ProcessPinning::~ProcessPinning() {
     restrictThreads(setOf(before_));
+}
+
+ThreadPinning::ThreadPinning(int core) : before_(allowedCores()) {
+    const cpu_set_t set = setOf({core});
+    pinned_ = ::sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
+ThreadPinning::~ThreadPinning() {
+    const cpu_set_t set = setOf(before_);
+    ::sched_setaffinity(0, sizeof set, &set);
 }
 
 }  // namespace tarno::bench
