@@ -211,6 +211,24 @@ TEST_F(ConversationTest, TheConnectionEndedBetweenCallsFailsEveryLaterCommand) {
     }
 }
 
+// An instrument that greets and hangs up at once still gives a handle (the
+// drain's outcome never fails the open); its first command fails with -1
+// after the reply time-out with the reader's text.
+TEST_F(ConversationTest, AConnectionEndedDuringTheDrainStillOpens) {
+    PlayedInstrument instrument;
+    auto opening =
+        std::async(std::launch::async, [&] { return TARNO_open_socket("127.0.0.1", instrument.port()); });
+    ASSERT_TRUE(instrument.accept());
+    ASSERT_TRUE(instrument.send("TARNO ready\r\n"));
+    instrument.close();
+    TARNO_HANDLE handle = opening.get();
+    ASSERT_NE(handle, nullptr);
+    fromHandle(handle)->setReplyTimeout(500ms);
+    EXPECT_EQ(TARNO_Idle(handle), RESULT_FAILED);
+    EXPECT_EQ(takeAllErrors(), std::vector<std::string>{"Communication error. Error code: -1"});
+    TARNO_close_handle(handle);
+}
+
 // A non-zero TCP time-out ends reading after that much quiet on the line,
 // counted from the latest data or from the call that set it.
 TEST_F(ConversationTest, QuietLongerThanTheTcpTimeoutEndsReading) {
@@ -250,6 +268,10 @@ TEST_F(ConversationTest, QuietLongerThanTheTcpTimeoutEndsReading) {
         if (c.ended) {
             EXPECT_EQ(idle.get(), RESULT_FAILED);
             EXPECT_EQ(takeAllErrors(), std::vector<std::string>{"Communication error. Error code: -10060"});
+            // Later commands are written and wait out their time-out with nothing to show.
+            EXPECT_EQ(TARNO_Idle(handle.get()), RESULT_FAILED);
+            EXPECT_EQ(instrument.nextLine(), "MEASure:IDLE");
+            EXPECT_EQ(takeAllErrors(), std::vector<std::string>{""});
         } else {
             EXPECT_EQ(idle.get(), RESULT_OK);
             EXPECT_TRUE(takeAllErrors().empty());
