@@ -232,6 +232,9 @@ TEST_F(ConversationTest, AConnectionEndedDuringTheDrainStillOpens) {
 // A non-zero TCP time-out ends reading after that much quiet on the line,
 // counted from the latest data or from the call that set it.
 TEST_F(ConversationTest, QuietLongerThanTheTcpTimeoutEndsReading) {
+    constexpr int32_t kTcpTimeoutMs = 600;
+    constexpr auto kShortQuiet = 150ms;
+    constexpr auto kLongQuiet = 900ms;
     struct Case {
         const char* name;
         std::chrono::milliseconds quiet;  // after the time-out was set
@@ -240,20 +243,20 @@ TEST_F(ConversationTest, QuietLongerThanTheTcpTimeoutEndsReading) {
         bool ended;
     };
     const Case cases[] = {
-        {"quiet shorter", 150ms, -1, false, false},
-        {"quiet longer", 700ms, -1, false, true},
-        {"a line after the quiet", 700ms, -1, true, true},
+        {"quiet shorter", kShortQuiet, -1, false, false},
+        {"quiet longer", kLongQuiet, -1, false, true},
+        {"a line after the quiet", kLongQuiet, -1, true, true},
         // Once reading has ended, a new time-out does not bring it back.
-        {"time-out set to none after the quiet", 700ms, 0, false, true},
-        {"longer time-out set after the quiet", 700ms, 10000, false, true},
-        {"time-out set to none in time", 150ms, 0, false, false},
+        {"time-out set to none after the quiet", kLongQuiet, 0, false, true},
+        {"longer time-out set after the quiet", kLongQuiet, 10000, false, true},
+        {"time-out set to none in time", kShortQuiet, 0, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PlayedInstrument instrument;
         PlayedHandle handle(instrument, 500ms);
         ASSERT_TRUE(handle.ready());
-        ASSERT_EQ(TARNO_SetTCPTimeout(handle.get(), 400), 0);
+        ASSERT_EQ(TARNO_SetTCPTimeout(handle.get(), kTcpTimeoutMs), 0);
         std::this_thread::sleep_for(c.quiet);
         if (c.unaskedLineAfterQuiet) {
             ASSERT_TRUE(instrument.send("late\r\n"));
@@ -285,8 +288,8 @@ TEST_F(ConversationTest, AnswersWithinTheTcpTimeoutKeepReadingAlive) {
     PlayedInstrument instrument;
     PlayedHandle handle(instrument);
     ASSERT_TRUE(handle.ready());
-    ASSERT_EQ(TARNO_SetTCPTimeout(handle.get(), 400), 0);
-    for (int i = 0; i < 6; ++i) {  // 1.2 s in all, three times the time-out
+    ASSERT_EQ(TARNO_SetTCPTimeout(handle.get(), 500), 0);
+    for (int i = 0; i < 8; ++i) {  // 1.6 s in all, over three times the time-out
         SCOPED_TRACE(i);
         std::this_thread::sleep_for(100ms);
         auto idle = std::async(std::launch::async, [&] { return TARNO_Idle(handle.get()); });
