@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -164,6 +165,32 @@ TEST_F(ConversationTest, LinesSentBetweenCallsAreTakenByTheNextCommands) {
     EXPECT_EQ(outcome.result, RESULT_OK);
     EXPECT_EQ(outcome.value, "value-a");
     EXPECT_TRUE(takeAllErrors().empty());
+}
+
+// Closing the handle while one command waits for its reply and two more wait
+// in line: those in line fail with -1 and are never written; the one in
+// flight ends (at the latest at its time-out) before the close returns.
+TEST_F(ConversationTest, ClosingReleasesTheCallersInLineWithoutWritingThem) {
+    PlayedInstrument instrument;
+    auto handle = std::make_unique<PlayedHandle>(instrument, 1s);
+    ASSERT_TRUE(handle->ready());
+    auto inFlight = std::async(std::launch::async, [&] { return TARNO_Idle(handle->get()); });
+    EXPECT_EQ(instrument.nextLine(), "MEASure:IDLE");
+    std::vector<std::future<TextOutcome>> inLine;
+    for (int i = 0; i < 2; ++i) inLine.push_back(getConfigLater(handle->get(), "k"));
+    std::this_thread::sleep_for(100ms);  // in line
+    handle.reset();
+
+    EXPECT_EQ(inFlight.get(), RESULT_FAILED);
+    for (auto& call : inLine) EXPECT_EQ(call.get().result, RESULT_FAILED);
+    const std::vector<std::string> texts = takeAllErrors();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), std::string(kHandleClosedText)), 2);
+    // The one in flight: its read ended by the close.
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                            [](const std::string& text) { return text.rfind(kCommunicationError, 0) == 0; }),
+              1);
+    EXPECT_FALSE(instrument.nextLine(200ms).has_value()) << "written after the close";
 }
 
 // After a send fails (the peer is gone), or with nothing to show.
