@@ -90,20 +90,25 @@ int32_t socket_communicator::sendBounded(const char* data, int32_t length, bool 
     }
 }
 
+Clock::time_point socket_communicator::silentAt() const {
+    const int32_t silence = receiveTimeout_.load();
+    if (silence <= 0) return Clock::time_point::max();
+    return Clock::time_point(Clock::duration(lastHeard_.load())) + std::chrono::milliseconds(silence);
+}
+
 int32_t socket_communicator::read(char* buffer, int32_t capacity, std::chrono::milliseconds wait) {
     if (!connected()) return kNoSocket;
+    if (silenceOutlasted_.load()) return -wsa::kTimedOut;
     int32_t waitMs = static_cast<int32_t>(std::min<std::chrono::milliseconds::rep>(wait.count(), INT32_MAX));
-    const int32_t silence = receiveTimeout_.load();
-    Clock::time_point silentAt = Clock::time_point::max();
-    if (silence > 0) {
+    const Clock::time_point silentUntil = silentAt();
+    if (silentUntil != Clock::time_point::max()) {
         const Clock::time_point now = Clock::now();
-        silentAt = Clock::time_point(Clock::duration(lastHeard_.load())) + std::chrono::milliseconds(silence);
-        if (now >= silentAt) return -wsa::kTimedOut;
-        waitMs = std::min(waitMs, millisecondsUntil(silentAt, now));
+        if (now >= silentUntil) return -wsa::kTimedOut;
+        waitMs = std::min(waitMs, millisecondsUntil(silentUntil, now));
     }
     const int32_t count = receiveWithin(buffer, capacity, waitMs);
     if (!connected()) return kNoSocket;
-    if (count == 0 && Clock::now() >= silentAt) return -wsa::kTimedOut;
+    if (count == 0 && Clock::now() >= silentUntil) return -wsa::kTimedOut;
     return count;
 }
 
@@ -138,6 +143,9 @@ void socket_communicator::close() {
 
 int32_t socket_communicator::setTimeout(int32_t milliseconds) {
     if (!connected()) return 0;
+    // Reading ended when the quiet outlasted the time-out, even with no read
+    // under way to notice.
+    if (Clock::now() >= silentAt()) silenceOutlasted_.store(true);
     if (milliseconds < 0) return -1;
     // The receive time-out is kept here: the socket's own stays at the poll
     // interval. Both options take the same values, so the send option's

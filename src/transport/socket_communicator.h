@@ -44,9 +44,10 @@ public:
     void close() override;
 
     // Send and receive time-outs in milliseconds (0 = none); the receive
-    // time-out counts silence from the latest data or from this call. 0 on
-    // success or without a connection; -1 when the system refuses or
-    // milliseconds is negative.
+    // time-out counts silence from the latest data or from this call. Silence
+    // that has already outlasted the time-out before ended reading, whatever
+    // the new one. 0 on success or without a connection; -1 when the system
+    // refuses or milliseconds is negative.
     int32_t setTimeout(int32_t milliseconds);
 
     // Discards what the peer sends before the first command: reads 8 bytes
@@ -68,12 +69,15 @@ private:
     int32_t receiveWithin(char* buffer, int32_t capacity, int32_t waitMs);
     // The count of a receive that took bytes; the failure value otherwise.
     int32_t received(int32_t count);
+    // The time the receive time-out passes without data; max() without one.
+    Clock::time_point silentAt() const;
 
     net::Socket socketHandle_ = net::kInvalidSocket;  // set once by connect
     std::atomic<bool> released_{false};               // set once by close
     std::atomic<int32_t> receiveTimeout_{0};          // milliseconds, 0 = none
     std::atomic<int32_t> sendTimeout_{0};             // milliseconds, 0 = none
     std::atomic<Clock::rep> lastHeard_{0};            // latest data or setTimeout
+    std::atomic<bool> silenceOutlasted_{false};       // the receive time-out passed
     // The socket's own receive time-out is kReplyPollInterval, so that one
     // blocking receive serves a wait of that length.
     bool receiveTimeoutSet_ = false;  // set once by connect
