@@ -1,7 +1,8 @@
 /* Linked to the DLL: the TCP scenarios an application meets, against a
  * scripted Winsock peer in this process, with the result codes, failure texts
  * and command bytes that every platform gives. With the argument "simulate",
- * the simulation mode's open and list results instead. */
+ * the simulation mode's open and list results instead; with "winsock", which
+ * calls start and clean up Winsock. */
 #include <locale.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -336,6 +337,30 @@ static void checkListWithoutInstruments(void) {
     if (count == 0) expect(buffer[0] == 0 && buffer[sizeof buffer - 1] == 0, "an empty list is all zeros");
 }
 
+/* Winsock's start count, read through the socket client: SC_Release
+ * succeeds once for each start still standing, then fails. */
+static void expectWinsockStarts(int starts, const char* what) {
+    int released = 0;
+    while (released <= starts && SC_Release() == 0) ++released;
+    expect(released == starts, what);
+}
+
+/* Who starts and cleans up Winsock, in a process where nothing else does. */
+static int runWinsockLifecycle(void) {
+    expect(SC_Release() == -1, "SC_Release without a start returns -1: loading the DLL starts no Winsock");
+    expect(SC_Init() == 0, "SC_Init returns 0");
+    expectWinsockStarts(1, "SC_Init starts Winsock once");
+    expect(TARNO_Init(0) == 0 && TARNO_Init(0) == 0, "TARNO_Init(0) twice returns 0");
+    expect(TARNO_Release() == 0, "TARNO_Release returns 0");
+    expectWinsockStarts(1, "TARNO_Init(0) and TARNO_Release start and clean up in pairs");
+    expect(TARNO_Release() == 0, "TARNO_Release without a start still returns 0");
+    expect(TARNO_Init(1) == 0 && TARNO_Init(0) == 0, "TARNO_Init(0) in simulation mode returns 0");
+    expect(TARNO_Release() == 0, "TARNO_Release in simulation mode returns 0");
+    expectWinsockStarts(1, "TARNO_Init(0) in simulation mode starts Winsock, TARNO_Release leaves it");
+    printf("%s\n", failures == 0 ? "Winsock lifecycle done" : "Winsock lifecycle FAILED");
+    return failures == 0 ? 0 : 1;
+}
+
 static int runSimulation(void) {
     expect(TARNO_Init(1) == 0, "TARNO_Init(1) returns 0");
     char buffer[200];
@@ -366,6 +391,7 @@ static int runSimulation(void) {
 int main(int argc, char** argv) {
     setvbuf(stdout, NULL, _IONBF, 0);
     if (argc == 2 && strcmp(argv[1], "simulate") == 0) return runSimulation();
+    if (argc == 2 && strcmp(argv[1], "winsock") == 0) return runWinsockLifecycle();
     /* The scripted peer's own Winsock; the library's comes with TARNO_Init. */
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);

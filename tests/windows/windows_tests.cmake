@@ -167,3 +167,6 @@ set_tests_properties(dll_tcp_scenarios_give_the_documented_results
 add_test(NAME dll_simulation_scenarios_give_the_documented_results COMMAND dll_scenarios_consumer simulate)
 set_tests_properties(dll_simulation_scenarios_give_the_documented_results
   PROPERTIES PASS_REGULAR_EXPRESSION "simulation scenarios done" FAIL_REGULAR_EXPRESSION "FAILED" TIMEOUT 120)
+add_test(NAME dll_starts_and_cleans_up_winsock_as_documented COMMAND dll_scenarios_consumer winsock)
+set_tests_properties(dll_starts_and_cleans_up_winsock_as_documented
+  PROPERTIES PASS_REGULAR_EXPRESSION "Winsock lifecycle done" FAIL_REGULAR_EXPRESSION "FAILED" TIMEOUT 120)
