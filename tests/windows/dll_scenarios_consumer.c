@@ -326,7 +326,7 @@ static void checkSocketClient(void) {
     joinPeer(&peer);
 }
 
-static void checkListWithoutInstruments(void) {
+static void checkNoInstrumentAttached(void) {
     char buffer[64];
     memset(buffer, 0x55, sizeof buffer);
     expect(TARNO_list(buffer, 3) == -1 && (unsigned char)buffer[0] == 0x55,
@@ -335,6 +335,11 @@ static void checkListWithoutInstruments(void) {
     const int32_t count = TARNO_list(buffer, sizeof buffer);
     expect(count >= 0, "TARNO_list finds no failure");
     if (count == 0) expect(buffer[0] == 0 && buffer[sizeof buffer - 1] == 0, "an empty list is all zeros");
+    expect(TARNO_open_sn("TS0001") == NULL && TARNO_open_sn("") == NULL && TARNO_open_sn(NULL) == NULL,
+           "TARNO_open_sn of an unknown, empty or no serial number gives NULL");
+    expect(TARNO_open_sn("COM99") == NULL && TARNO_open_sn("\\\\.\\COM199") == NULL,
+           "TARNO_open_sn of a port that does not exist gives NULL");
+    expect(nextText((TARNO_HANDLE)buffer, buffer, sizeof buffer) == -1, "a failed open queues no text");
 }
 
 /* Winsock's start count, read through the socket client: SC_Release
@@ -411,7 +416,7 @@ int main(int argc, char** argv) {
     }
     checkRefusedConnection();
     checkSocketClient();
-    checkListWithoutInstruments();
+    checkNoInstrumentAttached();
     checkFailedExchanges();
     expect(TARNO_Release() == 0, "TARNO_Release returns 0");
     WSACleanup();
