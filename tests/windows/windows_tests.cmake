@@ -154,3 +154,19 @@ if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine")
     set_tests_properties(tarno_exe_serial_info_under_wine PROPERTIES RESOURCE_LOCK wine_com5 TIMEOUT 120)
   endif()
 endif()
+
+# The TCP scenarios against a scripted Winsock peer, and the simulation mode,
+# as an application linked to the DLL sees them.
+add_executable(dll_scenarios_consumer ${TARNO_WINDOWS_TESTS}/dll_scenarios_consumer.c)
+target_compile_options(dll_scenarios_consumer PRIVATE ${TARNO_WARNINGS})
+target_include_directories(dll_scenarios_consumer PRIVATE ${PROJECT_SOURCE_DIR}/include)
+target_link_libraries(dll_scenarios_consumer PRIVATE tarno ws2_32)
+add_test(NAME dll_tcp_scenarios_give_the_documented_results COMMAND dll_scenarios_consumer)
+set_tests_properties(dll_tcp_scenarios_give_the_documented_results
+  PROPERTIES PASS_REGULAR_EXPRESSION "TCP scenarios done" FAIL_REGULAR_EXPRESSION "FAILED" TIMEOUT 120)
+add_test(NAME dll_simulation_scenarios_give_the_documented_results COMMAND dll_scenarios_consumer simulate)
+set_tests_properties(dll_simulation_scenarios_give_the_documented_results
+  PROPERTIES PASS_REGULAR_EXPRESSION "simulation scenarios done" FAIL_REGULAR_EXPRESSION "FAILED" TIMEOUT 120)
+add_test(NAME dll_starts_and_cleans_up_winsock_as_documented COMMAND dll_scenarios_consumer winsock)
+set_tests_properties(dll_starts_and_cleans_up_winsock_as_documented
+  PROPERTIES PASS_REGULAR_EXPRESSION "Winsock lifecycle done" FAIL_REGULAR_EXPRESSION "FAILED" TIMEOUT 120)
