@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -237,6 +239,68 @@ TEST(TarnoWire, MeasureEndsTheProcedureOnTheInstrumentHoweverItEnds) {
         const std::vector<std::string> lines = instrument->lines();
         EXPECT_GE(countOf(lines, "MEASure:ONPEak 0,0.000,0.000,0,0.000,0,0,0,0,0.000"), 1u) << c.name;
         EXPECT_EQ(afterLastFetch(lines), kProcedureEnd) << c.name;
+    }
+}
+
+// The procedure in the instrument's order with the parameters as given, each
+// wait polled until the instrument reports 1, and the fit and the records
+// printed as the library returned them.
+TEST(TarnoWire, MeasureRunsTheProcedureInOrderAndPrintsWhatTheInstrumentAnswered) {
+    InstrumentScript script;
+    script.replies["MEASURE:QFIT?"] = "f_center=12500.75,FWH=3.5,Q=2100.25";
+    script.values = {"19991.123", "-0.5"};
+    script.values.resize(20, "0");
+    auto busy = std::make_shared<std::atomic<int>>(0);
+    PeerScript peerScript;
+    peerScript.respond = [answer = respondAs(script), busy](const std::string& line) {
+        if (line.rfind("MEASure:QTFScan ", 0) == 0) *busy = 2;
+        if (line.rfind("MEASure:PEAKsweep ", 0) == 0) *busy = 1;
+        if (line == "MEASure:COMPlete?") return std::string((*busy)-- > 0 ? "0\r\n" : "1\r\n");
+        return answer(line);
+    };
+    LoopbackPeer instrument(peerScript);
+    const ProcessResult result = runProcess(
+        TARNO_CLI_PATH,
+        joined(connectionTo(instrument),
+               {"measure", "-n", "2", "--qtf-params", "1,2.5,3.25,4,5.5,6,7.75,8,9", "--sweep-params",
+                "1.5,2.5,3,4,5,6,7,8,9,10", "--onpeak-params", "1,0.5,2,3,4.25,5,6,7,8,9.875"}));
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    const std::vector<std::string> expected = {
+        "SYSTem:WARMup?",
+        "MEASure:QTFScan 1.000,2.500,3.250,4.000,5.500,6.000,7.750,8.000,9",
+        "MEASure:COMPlete?",
+        "MEASure:COMPlete?",
+        "MEASure:COMPlete?",
+        "MEASURE:QFIT?",
+        "MEASure:PEAKsweep 1.500,2.500,3,4,5,6.000,7.000,8.000,9.000,10",
+        "MEASure:COMPlete?",
+        "MEASure:COMPlete?",
+        "MEASure:ONPEak 1,0.500,2.000,3,4.250,5,6,7,8,9.875",
+        "MEASure:FETChdata?",
+        "MEASure:FETChdata?",
+        "MEASure:STOP",
+        "MEASure:IDLE",
+    };
+    EXPECT_EQ(instrument.lines(), expected);
+    std::istringstream out(result.out);
+    std::vector<std::string> printed;
+    for (std::string line; std::getline(out, line);) printed.push_back(line);
+    ASSERT_EQ(printed.size(), 4u) << result.out;
+    EXPECT_EQ(printed[0], "resonance: f_center 12500.75  FWH 3.5  Q 2100.25");
+    for (size_t record = 1; record <= 2; ++record) {
+        SCOPED_TRACE(record);
+        std::istringstream row(printed[record + 1]);
+        std::vector<std::string> cells;
+        for (std::string cell; row >> cell;) cells.push_back(cell);
+        // counter, timestamp_ms, state, status, aux_status, v0 to v19.
+        ASSERT_EQ(cells.size(), 25u) << printed[record + 1];
+        EXPECT_EQ(cells[0], std::to_string(record));
+        EXPECT_EQ(cells[1], std::to_string(1000 * record));
+        EXPECT_EQ(cells[2], "0");
+        EXPECT_EQ(cells[3], "1");
+        EXPECT_EQ(cells[4], "1");
+        EXPECT_EQ(cells[5], "19991.123");
+        EXPECT_EQ(cells[6], "-0.5");
     }
 }
 
