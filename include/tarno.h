@@ -115,8 +115,10 @@ typedef struct tarno_instrument* TARNO_HANDLE;
  * network stack. Always returns 0. */
 TARNO_API int32_t TARNO_CALL TARNO_Init(int32_t simulate);
 
-/* Cleans up the network stack (unless in simulation mode). Closes no handle.
- * Always returns 0. */
+/* Cleans up one start of the network stack made by TARNO_Init(0) (unless in
+ * simulation mode); with none left to clean up, does nothing, so that the
+ * application's own start (SC_Init) stays. Closes no handle. Always returns
+ * 0. */
 TARNO_API int32_t TARNO_CALL TARNO_Release(void);
 
 /* Opens the instrument with this serial number, or this port name (on Linux

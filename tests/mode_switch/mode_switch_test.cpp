@@ -14,16 +14,20 @@
 namespace tarno::test {
 namespace {
 
-// A handle keeps the transport it was opened with: TARNO_Release closes no
-// handle, and simulation mode, once on, gives simulated handles to later
-// opens only, whatever TARNO_Init and TARNO_Release follow.
+// TARNO_Release cleans up only what TARNO_Init(0) started. A handle keeps the
+// transport it was opened with: TARNO_Release closes no handle, and
+// simulation mode, once on, gives simulated handles to later opens only,
+// whatever TARNO_Init and TARNO_Release follow.
 TEST(ModeSwitch, AHandleKeepsItsTransportAcrossReleaseAndSimulationMode) {
     PeerScript script;
     script.respond = LoopbackPeer::answerEvery("OK\r\n");
     LoopbackPeer peer(script);
     takeAllErrors();
 
-    EXPECT_EQ(TARNO_Release(), 0);  // before any TARNO_Init
+    // A release with no TARNO_Init(0) before it leaves alone the
+    // application's own start of the network stack, here the peer's: on
+    // Windows, cleaning that up would reset the peer's listening socket.
+    EXPECT_EQ(TARNO_Release(), 0);
     EXPECT_EQ(TARNO_Init(0), 0);
     EXPECT_EQ(TARNO_Init(0), 0);
     TARNO_HANDLE real = TARNO_open_socket("127.0.0.1", peer.port());
