@@ -115,8 +115,10 @@ typedef struct tarno_instrument* TARNO_HANDLE;
  * network stack. Always returns 0. */
 TARNO_API int32_t TARNO_CALL TARNO_Init(int32_t simulate);
 
-/* Cleans up the network stack (unless in simulation mode). Closes no handle.
- * Always returns 0. */
+/* Cleans up one start of the network stack made by TARNO_Init(0) (unless in
+ * simulation mode); with none left to clean up, does nothing, so that the
+ * application's own start (SC_Init) stays. Closes no handle. Always returns
+ * 0. */
 TARNO_API int32_t TARNO_CALL TARNO_Release(void);
 
 /* Opens the instrument with this serial number, or this port name (on Linux
@@ -138,9 +140,10 @@ TARNO_API TARNO_HANDLE TARNO_CALL TARNO_open_sn(const char* serialNumber);
 TARNO_API TARNO_HANDLE TARNO_CALL TARNO_open_socket(const char* host, int32_t port);
 
 /* Closes the handle. Blocks until the command in progress on it has ended (at
- * most about 20 s); callers still queued on it get RESULT_FAILED. Null is
- * ignored. The handle is invalid afterwards: using it or closing it again is
- * the caller's fault and is not detected (the memory behind it is gone). */
+ * most about 20 s); callers still queued on it get RESULT_FAILED with the
+ * text "Command not sent: the handle was closed", and a call made on it while
+ * the close waits gets RESULT_NOT_QUEUED. Null is ignored. The handle is invalid afterwards: using it or
+ * closing it again is the caller's fault and is not detected (the memory behind it is gone). */
 TARNO_API void TARNO_CALL TARNO_close_handle(TARNO_HANDLE handle);
 
 /* Sets the send and receive time-outs of a TCP handle, in milliseconds (0 =

@@ -1,6 +1,7 @@
 // Library entry: initialisation, closing handles, failure texts.
 
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "api/instrument_call.h"
@@ -10,6 +11,17 @@
 
 using namespace tarno;
 
+namespace {
+
+// The starts of the network stack that TARNO_Init(0) made and no
+// TARNO_Release has cleaned up yet. A release beyond them cleans nothing up,
+// so that it cannot end a start the application made itself (SC_Init, its own
+// WSAStartup) and with it the application's sockets.
+std::mutex networkStartsLock;
+int32_t networkStarts = 0;
+
+}  // namespace
+
 extern "C" {
 
 TARNO_API int32_t TARNO_CALL TARNO_Init(int32_t simulate) {
@@ -17,7 +29,8 @@ TARNO_API int32_t TARNO_CALL TARNO_Init(int32_t simulate) {
         if (simulate != 0) {
             enableSimulationMode();
         } else {
-            net::startup();
+            std::lock_guard<std::mutex> lock(networkStartsLock);
+            if (net::startup() == 0) ++networkStarts;
         }
         return 0;
     });
@@ -25,7 +38,9 @@ TARNO_API int32_t TARNO_CALL TARNO_Init(int32_t simulate) {
 
 TARNO_API int32_t TARNO_CALL TARNO_Release(void) {
     return guarded<int32_t>(0, [] {
-        if (!simulationMode()) net::cleanup();
+        if (simulationMode()) return 0;
+        std::lock_guard<std::mutex> lock(networkStartsLock);
+        if (networkStarts > 0 && net::cleanup() == 0) --networkStarts;
         return 0;
     });
 }

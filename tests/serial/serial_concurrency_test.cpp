@@ -12,6 +12,7 @@
 #include "api/instrument_call.h"
 #include "discovery/device_rescan.h"
 #include "support/attached_instrument.h"
+#include "support/closing_calls.h"
 #include "support/error_texts.h"
 #include "tarno.h"
 
@@ -81,6 +82,35 @@ TEST(SerialConcurrency, ErasingAPortInUseEndsItsCommandsCleanly) {
     EXPECT_EQ(last.load(), RESULT_FAILED);
     TARNO_close_handle(handle);
     test::takeAllErrors();
+}
+
+// As on a simulated handle: the call in progress ends with its reply
+// time-out, the calls in line at once with a text each, and a call made while
+// the close waits is not queued.
+TEST(SerialConcurrency, ClosingReleasesEveryWaitingCallWithItsCodeAndText) {
+    SysfsFixture sys;
+    AttachedInstrument instrument(sys, "1-1", "TS0001", "ttyUSB0", [](const std::string& line) {
+        return line == "MEASure:TCP:OPEN" ? std::string() : test::PtyInstrument::answerOk(line);
+    });
+    device_rescan();
+    test::takeAllErrors();
+    TARNO_HANDLE handle = TARNO_open_sn("TS0001");
+    ASSERT_NE(handle, nullptr);
+    fromHandle(handle)->setReplyTimeout(1500ms);
+    const std::vector<test::HandleCall> inLine(3, [](TARNO_HANDLE h) { return TARNO_Idle(h); });
+    const test::ClosingOutcome outcome = test::closeWhileCallsWait(handle, TARNO_TCP_Open, inLine);
+    EXPECT_EQ(outcome.unanswered, RESULT_FAILED);
+    EXPECT_EQ(outcome.inLine, std::vector<int32_t>(inLine.size(), RESULT_FAILED));
+    EXPECT_EQ(outcome.duringClose, RESULT_NOT_QUEUED);
+    EXPECT_TRUE(outcome.closeStillRunning);
+    std::vector<std::string> texts(inLine.size(), std::string(kHandleClosedText));
+    texts.push_back("");
+    EXPECT_EQ(test::takeAllErrors(), texts);
+    // The port is free again.
+    TARNO_HANDLE again = TARNO_open_sn("TS0001");
+    EXPECT_NE(again, nullptr);
+    EXPECT_EQ(TARNO_Idle(again), RESULT_OK);
+    TARNO_close_handle(again);
 }
 
 TEST(SerialConcurrency, AnIdleHandleDoesNotKeepACpuBusy) {

@@ -12,6 +12,8 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "support/loopback_peer.h"
 #include "support/process_usage.h"
 #include "tarno.h"
+#include "transport/winsock_errors.h"
 
 namespace tarno::test {
 namespace {
@@ -35,6 +38,7 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t kCallers = 16;
 constexpr size_t kCommandsPerCaller = 1000;
 constexpr size_t kHandlesAtOnce = 50;
+constexpr size_t kManyHandlesAtOnce = 300;
 constexpr size_t kCycles = 1000;
 // A TCP open waits a second for stale input: these cycles run side by side.
 constexpr size_t kTcpWorkers = 10;
@@ -120,11 +124,13 @@ TEST_F(StressTest, SixteenCallersOnOneTcpHandleEachGetTheirOwnRepliesInOrder) {
     EXPECT_TRUE(takeAllErrors().empty());
 }
 
-TEST_F(StressTest, FiftySimulatedAndFiftyTcpHandlesOpenAtOnceAllAnswerAndCloseClean) {
+// Opens count TCP and count simulated handles at once, sends one command on
+// all of them at once and closes them all at once.
+void expectHandlesAtOnceAnswerAndCloseClean(size_t count) {
     std::vector<std::unique_ptr<LoopbackPeer>> peers;
     PeerScript script;
     script.respond = LoopbackPeer::answerEvery("OK\r\n");
-    for (size_t i = 0; i < kHandlesAtOnce; ++i) peers.push_back(std::make_unique<LoopbackPeer>(script));
+    for (size_t i = 0; i < count; ++i) peers.push_back(std::make_unique<LoopbackPeer>(script));
     // The library-wide idle watcher starts with the first TCP handle and
     // stays: it is there before the counting starts.
     TARNO_close_handle(TARNO_open_socket("127.0.0.1", peers[0]->port()));
@@ -132,10 +138,10 @@ TEST_F(StressTest, FiftySimulatedAndFiftyTcpHandlesOpenAtOnceAllAnswerAndCloseCl
     const ProcessUsage before = processUsage();
 
     // Each TCP open waits a second for stale input, so they open side by side.
-    std::vector<TARNO_HANDLE> handles(2 * kHandlesAtOnce, nullptr);
-    onThreads(kHandlesAtOnce, [&](size_t i) {
+    std::vector<TARNO_HANDLE> handles(2 * count, nullptr);
+    onThreads(count, [&](size_t i) {
         handles[i] = TARNO_open_socket("127.0.0.1", peers[i]->port());
-        handles[kHandlesAtOnce + i] = toHandle(openSimulatedHandle());
+        handles[count + i] = toHandle(openSimulatedHandle());
     });
     ASSERT_EQ(std::count(handles.begin(), handles.end(), nullptr), 0);
 
@@ -144,13 +150,115 @@ TEST_F(StressTest, FiftySimulatedAndFiftyTcpHandlesOpenAtOnceAllAnswerAndCloseCl
     EXPECT_EQ(results, std::vector<int32_t>(handles.size(), RESULT_OK));
 
     onThreads(handles.size(), [&](size_t i) { TARNO_close_handle(handles[i]); });
-    for (size_t i = 0; i < kHandlesAtOnce; ++i)
-        EXPECT_TRUE(peers[i]->waitForConnectionsEnded(i == 0 ? 2 : 1));
+    for (size_t i = 0; i < count; ++i) EXPECT_TRUE(peers[i]->waitForConnectionsEnded(i == 0 ? 2 : 1));
     const ProcessUsage after = settledProcessUsage(before);
     EXPECT_EQ(after.threads, before.threads);
     EXPECT_EQ(after.descriptors, before.descriptors);
     for (const auto& peer : peers) EXPECT_EQ(peer->lines(), std::vector<std::string>{"MEASure:IDLE"});
     EXPECT_TRUE(takeAllErrors().empty());
+}
+
+TEST_F(StressTest, FiftySimulatedAndFiftyTcpHandlesOpenAtOnceAllAnswerAndCloseClean) {
+    expectHandlesAtOnceAnswerAndCloseClean(kHandlesAtOnce);
+}
+
+TEST_F(StressTest, ThreeHundredSimulatedAndThreeHundredTcpHandlesOpenAtOnceAllAnswerAndCloseClean) {
+    expectHandlesAtOnceAnswerAndCloseClean(kManyHandlesAtOnce);
+}
+
+// One round of closing at random: on every handle, callers on threads of
+// their own each make one call (one of them, perhaps, a call that gets no
+// reply) at random moments, and the handle is closed at a random moment once
+// all of them are inside their calls. Every call ends: RESULT_OK, or
+// RESULT_FAILED with one text of closing or of the time-out, or
+// RESULT_NOT_QUEUED with none.
+struct RandomCall {
+    const char* name;
+    int32_t (*call)(TARNO_HANDLE);
+};
+const RandomCall kRandomCalls[] = {
+    {"Idle", [](TARNO_HANDLE h) { return TARNO_Idle(h); }},
+    {"WarmUp",
+     [](TARNO_HANDLE h) {
+         int32_t left = -1;
+         return TARNO_WarmUp(h, &left);
+     }},
+    {"GetConfig",
+     [](TARNO_HANDLE h) {
+         char value[TARNO_TEXT_CAPACITY] = {};
+         const int32_t result = TARNO_GetConfig(h, "speed", value);
+         return result == RESULT_OK && std::string(value) != "50" ? RESULT_REJECTED : result;
+     }},
+    {"TCP_Open (no reply)", [](TARNO_HANDLE h) { return TARNO_TCP_Open(h); }},
+};
+
+// The replies of the simulated instrument to kRandomCalls, for a TCP peer.
+std::string simulatedReply(const std::string& line) {
+    if (line == "MEASure:TCP:OPEN") return "";
+    if (line == kConfigWord + "speed") return "50\r\n";
+    if (line == "SYSTem:WARMup?") return "12\r\n";
+    return "OK\r\n";
+}
+
+void closeHandlesAtRandom(const std::vector<TARNO_HANDLE>& handles, unsigned seed) {
+    constexpr size_t kCallersPerHandle = 6;
+    constexpr auto kInside = 200ms;  // from a caller's start to inside its call
+    std::vector<std::vector<int32_t>> results(handles.size());
+    onThreads(handles.size(), [&](size_t h) {
+        std::mt19937 random(seed + static_cast<unsigned>(h));
+        fromHandle(handles[h])->setReplyTimeout(2s);
+        std::vector<std::future<int32_t>> callers;
+        for (size_t c = 0; c < kCallersPerHandle; ++c) {
+            const auto delay = std::chrono::milliseconds(random() % 100);
+            const RandomCall& call = kRandomCalls[random() % std::size(kRandomCalls)];
+            callers.push_back(std::async(std::launch::async, [&handles, h, delay, &call] {
+                std::this_thread::sleep_for(delay);
+                return call.call(handles[h]);
+            }));
+        }
+        std::this_thread::sleep_for(100ms + kInside + std::chrono::milliseconds(random() % 300));
+        TARNO_close_handle(handles[h]);
+        for (auto& caller : callers) results[h].push_back(caller.get());
+    });
+    size_t failed = 0;
+    for (const auto& handle : results) {
+        for (const int32_t result : handle) {
+            EXPECT_TRUE(result == RESULT_OK || result == RESULT_FAILED || result == RESULT_NOT_QUEUED)
+                << result;
+            failed += result == RESULT_FAILED ? 1 : 0;
+        }
+    }
+    const std::vector<std::string> texts = takeAllErrors();
+    EXPECT_EQ(texts.size(), failed);
+    const std::set<std::string> allowed = {"", std::string(kHandleClosedText),
+                                           std::string(kCommunicationError) + std::to_string(kNoSocket)};
+    for (const std::string& text : texts) EXPECT_EQ(allowed.count(text), 1u) << text;
+}
+
+TEST_F(StressTest, HandlesClosedAtRandomWhileCallsWaitEndEveryCallAndLeaveNothingBehind) {
+    constexpr size_t kHandlesEach = 16;
+    constexpr unsigned kRounds = 3;
+    std::vector<std::unique_ptr<LoopbackPeer>> peers;
+    PeerScript script;
+    script.respond = simulatedReply;
+    for (size_t i = 0; i < kHandlesEach; ++i) peers.push_back(std::make_unique<LoopbackPeer>(script));
+    TARNO_close_handle(TARNO_open_socket("127.0.0.1", peers[0]->port()));  // starts the idle watcher
+    ASSERT_TRUE(peers[0]->waitForConnectionsEnded(1));
+    const ProcessUsage before = processUsage();
+    for (unsigned round = 0; round < kRounds; ++round) {
+        std::vector<TARNO_HANDLE> handles(2 * kHandlesEach, nullptr);
+        onThreads(kHandlesEach, [&](size_t i) {
+            handles[i] = TARNO_open_socket("127.0.0.1", peers[i]->port());
+            handles[kHandlesEach + i] = toHandle(openSimulatedHandle());
+        });
+        ASSERT_EQ(std::count(handles.begin(), handles.end(), nullptr), 0);
+        closeHandlesAtRandom(handles, round * 1000);
+    }
+    for (size_t i = 0; i < kHandlesEach; ++i)
+        EXPECT_TRUE(peers[i]->waitForConnectionsEnded(i == 0 ? kRounds + 1 : kRounds));
+    const ProcessUsage after = settledProcessUsage(before);
+    EXPECT_EQ(after.threads, before.threads);
+    EXPECT_EQ(after.descriptors, before.descriptors);
 }
 
 // Opens, sends one command and closes, cycles times; checks that the counts

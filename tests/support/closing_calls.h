@@ -1,0 +1,48 @@
+#pragma once
+
+// Closing a handle while calls on it wait: one call waits for a reply that
+// never comes, others wait in line behind it, and one more is made while the
+// close is under way. The handle's reply time-out must leave room for the
+// steps (a few hundred milliseconds each).
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "tarno.h"
+
+namespace tarno::test {
+
+using HandleCall = std::function<int32_t(TARNO_HANDLE)>;
+
+struct ClosingOutcome {
+    int32_t unanswered = 0;          // the call whose reply never comes
+    std::vector<int32_t> inLine;     // the calls behind it
+    int32_t duringClose = 0;         // the call made while the close waits
+    bool closeStillRunning = false;  // when that call returned
+};
+
+inline ClosingOutcome closeWhileCallsWait(TARNO_HANDLE handle, const HandleCall& unanswered,
+                                          const std::vector<HandleCall>& inLine) {
+    using namespace std::chrono_literals;
+    constexpr auto kSettle = 150ms;  // for the threads to be inside their calls
+    ClosingOutcome outcome;
+    auto first = std::async(std::launch::async, unanswered, handle);
+    std::this_thread::sleep_for(kSettle);
+    std::vector<std::future<int32_t>> waiting;
+    for (const HandleCall& call : inLine) waiting.push_back(std::async(std::launch::async, call, handle));
+    std::this_thread::sleep_for(kSettle);
+    auto closing = std::async(std::launch::async, [handle] { TARNO_close_handle(handle); });
+    std::this_thread::sleep_for(kSettle);
+    outcome.duringClose = TARNO_Idle(handle);
+    outcome.closeStillRunning = closing.wait_for(0s) != std::future_status::ready;
+    closing.get();
+    outcome.unanswered = first.get();
+    for (auto& call : waiting) outcome.inLine.push_back(call.get());
+    return outcome;
+}
+
+}  // namespace tarno::test

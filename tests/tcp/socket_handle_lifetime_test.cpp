@@ -1,0 +1,48 @@
+// The life of TCP handles as an application sees it: closing while calls
+// wait on the handle.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "api/instrument_call.h"
+#include "support/closing_calls.h"
+#include "support/error_texts.h"
+#include "support/library_test.h"
+#include "support/loopback_peer.h"
+#include "tarno.h"
+
+namespace tarno::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+using SocketHandleLifetime = LibraryTest;
+
+// As for a simulated handle, except that the close shuts the connection down
+// under the call in progress: its text is the failure of the read that met
+// the closed connection.
+TEST_F(SocketHandleLifetime, ClosingReleasesEveryWaitingCallWithItsCodeAndText) {
+    PeerScript script;
+    script.respond = [](const std::string& line) { return line == "MEASure:TCP:OPEN" ? "" : "OK\r\n"; };
+    LoopbackPeer peer(script);
+    TARNO_HANDLE handle = TARNO_open_socket("127.0.0.1", peer.port());
+    ASSERT_NE(handle, nullptr);
+    fromHandle(handle)->setReplyTimeout(1500ms);
+    const std::vector<HandleCall> inLine(3, [](TARNO_HANDLE h) { return TARNO_Idle(h); });
+    const ClosingOutcome outcome = closeWhileCallsWait(handle, TARNO_TCP_Open, inLine);
+    EXPECT_EQ(outcome.unanswered, RESULT_FAILED);
+    EXPECT_EQ(outcome.inLine, std::vector<int32_t>(inLine.size(), RESULT_FAILED));
+    EXPECT_EQ(outcome.duringClose, RESULT_NOT_QUEUED);
+    EXPECT_TRUE(outcome.closeStillRunning);
+    std::vector<std::string> texts(inLine.size(), std::string(kHandleClosedText));
+    texts.push_back("Communication error. Error code: -10086");
+    EXPECT_EQ(takeAllErrors(), texts);
+    EXPECT_EQ(peer.lines(), std::vector<std::string>{"MEASure:TCP:OPEN"});
+    EXPECT_TRUE(peer.waitForConnectionsEnded(1));
+}
+
+}  // namespace
+}  // namespace tarno::test
