@@ -99,13 +99,7 @@ TEST(SerialConcurrency, ClosingReleasesEveryWaitingCallWithItsCodeAndText) {
     fromHandle(handle)->setReplyTimeout(1500ms);
     const std::vector<test::HandleCall> inLine(3, [](TARNO_HANDLE h) { return TARNO_Idle(h); });
     const test::ClosingOutcome outcome = test::closeWhileCallsWait(handle, TARNO_TCP_Open, inLine);
-    EXPECT_EQ(outcome.unanswered, RESULT_FAILED);
-    EXPECT_EQ(outcome.inLine, std::vector<int32_t>(inLine.size(), RESULT_FAILED));
-    EXPECT_EQ(outcome.duringClose, RESULT_NOT_QUEUED);
-    EXPECT_TRUE(outcome.closeStillRunning);
-    std::vector<std::string> texts(inLine.size(), std::string(kHandleClosedText));
-    texts.push_back("");
-    EXPECT_EQ(test::takeAllErrors(), texts);
+    test::expectEveryCallReleased(outcome, inLine.size(), "");
     // The port is free again.
     TARNO_HANDLE again = TARNO_open_sn("TS0001");
     EXPECT_NE(again, nullptr);

@@ -44,13 +44,7 @@ TEST_F(SimulatedHandleLifetime, ClosingReleasesEveryWaitingCallWithItsCodeAndTex
     };
     // The simulated instrument does not answer MEASure:TCP:OPEN.
     const ClosingOutcome outcome = closeWhileCallsWait(handle, TARNO_TCP_Open, inLine);
-    EXPECT_EQ(outcome.unanswered, RESULT_FAILED);
-    EXPECT_EQ(outcome.inLine, std::vector<int32_t>(inLine.size(), RESULT_FAILED));
-    EXPECT_EQ(outcome.duringClose, RESULT_NOT_QUEUED);
-    EXPECT_TRUE(outcome.closeStillRunning);
-    std::vector<std::string> texts(inLine.size(), std::string(kHandleClosedText));
-    texts.push_back("");  // the time-out, last
-    EXPECT_EQ(takeAllErrors(), texts);
+    expectEveryCallReleased(outcome, inLine.size(), "");
 }
 
 }  // namespace

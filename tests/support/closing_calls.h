@@ -5,13 +5,18 @@
 // close is under way. The handle's reply time-out must leave room for the
 // steps (a few hundred milliseconds each).
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "core/communicator.h"
+#include "support/error_texts.h"
 #include "tarno.h"
 
 namespace tarno::test {
@@ -43,6 +48,20 @@ inline ClosingOutcome closeWhileCallsWait(TARNO_HANDLE handle, const HandleCall&
     outcome.unanswered = first.get();
     for (auto& call : waiting) outcome.inLine.push_back(call.get());
     return outcome;
+}
+
+// What every kind of handle gives: the unanswered call fails at its reply
+// time-out with unansweredText, each call in line fails at once with a text
+// of its own, and the call made during the close is not queued.
+inline void expectEveryCallReleased(const ClosingOutcome& outcome, size_t inLine,
+                                    const std::string& unansweredText) {
+    EXPECT_EQ(outcome.unanswered, RESULT_FAILED);
+    EXPECT_EQ(outcome.inLine, std::vector<int32_t>(inLine, RESULT_FAILED));
+    EXPECT_EQ(outcome.duringClose, RESULT_NOT_QUEUED);
+    EXPECT_TRUE(outcome.closeStillRunning);
+    std::vector<std::string> texts(inLine, std::string(kHandleClosedText));
+    texts.push_back(unansweredText);  // the time-out, last
+    EXPECT_EQ(takeAllErrors(), texts);
 }
 
 }  // namespace tarno::test

@@ -33,13 +33,7 @@ TEST_F(SocketHandleLifetime, ClosingReleasesEveryWaitingCallWithItsCodeAndText) 
     fromHandle(handle)->setReplyTimeout(1500ms);
     const std::vector<HandleCall> inLine(3, [](TARNO_HANDLE h) { return TARNO_Idle(h); });
     const ClosingOutcome outcome = closeWhileCallsWait(handle, TARNO_TCP_Open, inLine);
-    EXPECT_EQ(outcome.unanswered, RESULT_FAILED);
-    EXPECT_EQ(outcome.inLine, std::vector<int32_t>(inLine.size(), RESULT_FAILED));
-    EXPECT_EQ(outcome.duringClose, RESULT_NOT_QUEUED);
-    EXPECT_TRUE(outcome.closeStillRunning);
-    std::vector<std::string> texts(inLine.size(), std::string(kHandleClosedText));
-    texts.push_back("Communication error. Error code: -10086");
-    EXPECT_EQ(takeAllErrors(), texts);
+    expectEveryCallReleased(outcome, inLine.size(), "Communication error. Error code: -10086");
     EXPECT_EQ(peer.lines(), std::vector<std::string>{"MEASure:TCP:OPEN"});
     EXPECT_TRUE(peer.waitForConnectionsEnded(1));
 }
