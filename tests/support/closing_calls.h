@@ -33,7 +33,7 @@ struct ClosingOutcome {
 inline ClosingOutcome closeWhileCallsWait(TARNO_HANDLE handle, const HandleCall& unanswered,
                                           const std::vector<HandleCall>& inLine) {
     using namespace std::chrono_literals;
-    constexpr auto kSettle = 150ms;  // for the threads to be inside their calls
+    constexpr auto kSettle = 250ms;  // for the threads to be inside their calls, on a busy machine too
     ClosingOutcome outcome;
     auto first = std::async(std::launch::async, unanswered, handle);
     std::this_thread::sleep_for(kSettle);
