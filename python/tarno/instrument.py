@@ -4,11 +4,11 @@ from __future__ import annotations
 
 import ctypes
 import numbers
-import threading
 import weakref
 from typing import Any, Callable, Optional, Tuple, Type, TypeVar, Union
 
 from . import _cdefs, _failure_texts
+from ._handle_lifetime import HandleLifetime
 from .errors import TIMEOUT_TEXT, ClosedError, TarnoError, for_result
 from .records import (
     INT32_MAX,
@@ -115,10 +115,6 @@ def _params(value: Any, kind: Type[Any]) -> ctypes.Structure:
     return value.to_c()
 
 
-def _close_handle(library: ctypes.CDLL, handle: int) -> None:
-    library.TARNO_close_handle(handle)
-
-
 class Instrument:
     """An open instrument; close it with ``close()`` or a ``with`` block.
 
@@ -131,11 +127,12 @@ class Instrument:
 
     def __init__(self, library: ctypes.CDLL, handle: int, description: str) -> None:
         self._lib = library
-        self._handle: Optional[int] = handle
+        self._lifetime = HandleLifetime(library, handle)
+        self._idle = self._lifetime.idle
         self.description = description
-        self._calls = 0
-        self._idle = threading.Condition()
-        self._finalizer = weakref.finalize(self, _close_handle, library, handle)
+        # Not closed by the application: closed when collected or at exit,
+        # after the calls still running on it, as close() does.
+        self._finalizer = weakref.finalize(self, self._lifetime.close)
 
     # Handle lifetime
 
@@ -143,12 +140,15 @@ class Instrument:
         """Closes the handle (``TARNO_close_handle``), after the calls still
         running on it have returned; later calls raise ClosedError. Closing
         again does nothing."""
-        with self._idle:
-            if self._handle is None:
-                return
-            self._handle = None
-            self._idle.wait_for(lambda: self._calls == 0)
         self._finalizer()
+
+    @property
+    def _handle(self) -> Optional[int]:
+        return self._lifetime.handle
+
+    @property
+    def _calls(self) -> int:
+        return self._lifetime.calls
 
     @property
     def closed(self) -> bool:
@@ -174,19 +174,13 @@ class Instrument:
     # Calling the library
 
     def _run(self, function: str, check: Callable[[int, str, int], None], *args: Any) -> None:
-        with self._idle:
-            handle = self._handle
-            if handle is None:
-                raise ClosedError(_cdefs.RESULT_NOT_QUEUED, function, ("the instrument is closed",))
-            self._calls += 1
-            self._idle.notify_all()
+        handle = self._lifetime.enter()
+        if handle is None:
+            raise ClosedError(_cdefs.RESULT_NOT_QUEUED, function, ("the instrument is closed",))
         try:
             result = getattr(self._lib, function)(handle, *args)
         finally:
-            with self._idle:
-                self._calls -= 1
-                if self._calls == 0:
-                    self._idle.notify_all()
+            self._lifetime.leave()
         check(result, function, handle)
 
     def _check_result(self, result: int, function: str, handle: int) -> None:

@@ -5,6 +5,7 @@ from __future__ import annotations
 
 import ctypes
 import dataclasses
+import subprocess
 import threading
 from typing import Any, Iterator, List
 
@@ -177,6 +178,32 @@ def test_context_manager_closes_even_on_error(simulated: None) -> None:
             raise RuntimeError("inside")
     assert instrument.closed
     assert "closed" in repr(instrument)
+
+
+# Daemon threads keep calling while the interpreter exits; the handle is
+# closed by its finalizer at exit, under them.
+CALLS_AT_EXIT = """
+import threading, tarno
+tarno.init(simulate=True)
+instrument = tarno.open_serial("TS0001")
+calling = threading.Barrier(5)
+def call():
+    calling.wait()
+    while True:
+        try:
+            instrument.idle()
+        except tarno.ClosedError:
+            return
+for _ in range(4):
+    threading.Thread(target=call, daemon=True).start()
+calling.wait()
+"""
+
+
+def test_an_instrument_left_open_at_exit_is_closed_after_the_calls_in_flight(python: str) -> None:
+    for _ in range(3):
+        done = subprocess.run([python, "-c", CALLS_AT_EXIT], capture_output=True, text=True, timeout=60)
+        assert (done.returncode, done.stderr) == (0, "")
 
 
 def test_close_waits_for_a_call_in_flight(simulated: None) -> None:
