@@ -10,6 +10,7 @@ from . import _cdefs
 from .errors import TarnoError
 from .instrument import port_argument, text_argument
 from .library import load_library
+from .records import decode
 
 
 class SocketError(TarnoError):
@@ -34,7 +35,7 @@ class RawSocket:
         socket = self._lib.SC_Connect(raw_host, port)
         if socket == _cdefs.INVALID_SOCKET:
             self._lib.SC_Release()
-            raise SocketError(-1, "SC_Connect", ("cannot connect to %s:%d" % (host, port),))
+            raise SocketError(-1, "SC_Connect", ("cannot connect to %s:%d" % (decode(raw_host), port),))
         self._socket = socket
 
     def _live(self, function: str) -> int:

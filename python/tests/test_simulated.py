@@ -171,6 +171,21 @@ def test_every_method_raises_closed_error_after_close(simulated: None, method: s
     assert caught.value.code == -3 and caught.value.function.startswith("TARNO_")
 
 
+@pytest.mark.parametrize(
+    "open_instrument, description",
+    [
+        (lambda: tarno.open_serial("TS0001"), "TS0001"),
+        (lambda: tarno.open_serial(b"TS0001"), "TS0001"),
+        (lambda: tarno.open_socket(b"h\xc3\xb6st", 7), "h\u00f6st:7"),
+    ],
+    ids=["str", "bytes", "bytes-utf8"],
+)
+def test_description_is_text_for_str_and_bytes_arguments(simulated: None, open_instrument: Any, description: str) -> None:
+    with open_instrument() as instrument:
+        assert instrument.description == description
+        assert repr(instrument) == "<tarno.Instrument %s>" % description
+
+
 def test_context_manager_closes_even_on_error(simulated: None) -> None:
     with pytest.raises(RuntimeError):
         with tarno.open_serial("TS0001") as instrument:

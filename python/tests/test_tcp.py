@@ -290,13 +290,22 @@ def test_set_tcp_timeout_on_a_tcp_handle(sim_instrument: tarno.Instrument) -> No
     assert sim_instrument.warm_up() <= 15
 
 
-def test_open_socket_to_a_closed_port_raises_open_error(real_library: None) -> None:
+@pytest.mark.parametrize("host", ["127.0.0.1", b"127.0.0.1"], ids=["str", "bytes"])
+@pytest.mark.parametrize(
+    "connect, error, text",
+    [(tarno.open_socket, tarno.OpenError, "cannot open %s"), (tarno.RawSocket, tarno.SocketError, "cannot connect to %s")],
+    ids=["open_socket", "RawSocket"],
+)
+def test_connecting_to_a_closed_port_names_host_and_port(
+    real_library: None, host: Any, connect: Callable[..., Any], error: type, text: str
+) -> None:
     peer = ScriptedPeer()
     port = peer.port
     peer.close()
-    with pytest.raises(tarno.OpenError) as caught:
-        tarno.open_socket("127.0.0.1", port)
-    assert caught.value.code == -1 and str(port) in str(caught.value)
+    with pytest.raises(error) as caught:
+        connect(host, port)
+    assert caught.value.code == -1
+    assert caught.value.texts == (text % ("127.0.0.1:%d" % port),)
 
 
 def test_list_instruments_scans_the_system(real_library: None) -> None:
@@ -415,10 +424,3 @@ def test_raw_socket_round_trip(real_library: None, tarno_sim: Tuple[str, int]) -
     with pytest.raises(tarno.SocketError):
         raw.send(b"x")
 
-
-def test_raw_socket_to_a_closed_port(real_library: None) -> None:
-    peer = ScriptedPeer()
-    port = peer.port
-    peer.close()
-    with pytest.raises(tarno.SocketError):
-        tarno.RawSocket("127.0.0.1", port)
