@@ -4,6 +4,8 @@ refusals and buffer limits; tarno-sim for whole exchanges and time-outs."""
 from __future__ import annotations
 
 import ctypes
+import gc
+import socket
 import threading
 from typing import Any, Callable, Iterator, List, Tuple
 
@@ -424,3 +426,62 @@ def test_raw_socket_round_trip(real_library: None, tarno_sim: Tuple[str, int]) -
     with pytest.raises(tarno.SocketError):
         raw.send(b"x")
 
+
+
+@pytest.fixture
+def listener(real_library: None) -> Iterator[socket.socket]:
+    server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    server.bind(("127.0.0.1", 0))
+    server.listen(1)
+    server.settimeout(10)
+    yield server
+    server.close()
+
+
+def connect_raw(listener: socket.socket) -> Tuple[tarno.RawSocket, socket.socket]:
+    raw = tarno.RawSocket("127.0.0.1", listener.getsockname()[1])
+    connection, _ = listener.accept()
+    connection.settimeout(10)
+    return raw, connection
+
+
+def received_until_end(connection: socket.socket) -> bytes:
+    data = b""
+    while True:
+        chunk = connection.recv(65536)
+        if not chunk:
+            return data
+        data += chunk
+
+
+@pytest.mark.parametrize(
+    "size, error",
+    [(0, ValueError), (-1, ValueError), (1 << 31, ValueError), ((1 << 32) + 64, ValueError), (1.5, TypeError),
+     (True, TypeError), (None, TypeError)],
+)
+def test_raw_socket_receive_refuses_sizes_outside_int32(listener: socket.socket, size: Any, error: type) -> None:
+    raw, connection = connect_raw(listener)
+    with raw, connection:
+        connection.sendall(b"ab")
+        with pytest.raises(error):
+            raw.receive(size)
+        assert raw.receive(2) == b"ab"  # nothing was taken
+
+
+def test_raw_socket_sends_long_data_in_pieces_in_order(listener: socket.socket, monkeypatch: pytest.MonkeyPatch) -> None:
+    monkeypatch.setattr(tarno.socket_client, "SEND_LIMIT", 3)
+    raw, connection = connect_raw(listener)
+    with connection:
+        raw.send(b"0123456789")
+        raw.send(b"")
+        raw.close()
+        assert received_until_end(connection) == b"0123456789"
+
+
+def test_raw_socket_left_open_is_disconnected_when_collected(listener: socket.socket) -> None:
+    raw, connection = connect_raw(listener)
+    with connection:
+        raw.send(b"last")
+        del raw
+        gc.collect()
+        assert received_until_end(connection) == b"last"
