@@ -19,7 +19,8 @@ from typing import Callable, List
 
 from . import _cdefs
 
-# A failure text holds the reply as received: up to 1 MiB, and its prefix.
+# A failure text holds the reply as received: up to 1 MiB, and its prefix,
+# which for the network Set functions holds their text argument too.
 CAPACITY = (1 << 20) + 4096
 POOL_LIMIT = 1000
 
@@ -27,12 +28,21 @@ _EXCHANGE_TEXT = re.compile(r"|-\d+|Communication error\. Error code: -?\d+")
 
 _lock = threading.Lock()
 _pool: List[str] = []
+_capacity = CAPACITY
+
+
+def reserve(text_length: int) -> None:
+    """Makes room for the failure texts of a command that carries a text
+    argument of this many bytes: a text that does not fit is lost."""
+    global _capacity
+    with _lock:
+        _capacity = max(_capacity, CAPACITY + text_length)
 
 
 def _drain(library: ctypes.CDLL, handle: int) -> None:
-    buffer = ctypes.create_string_buffer(CAPACITY)
+    buffer = ctypes.create_string_buffer(_capacity)
     while True:
-        got = library.TARNO_GetError(handle, buffer, CAPACITY)
+        got = library.TARNO_GetError(handle, buffer, _capacity)
         if got == -1:
             return
         text = buffer.value.decode("utf-8", errors="replace") if got == 0 else "(failure text too long)"

@@ -89,6 +89,14 @@ def text_argument(value: Union[str, bytes], name: str) -> bytes:
     return raw
 
 
+def _command_text(value: Union[str, bytes], name: str) -> bytes:
+    """A text argument that goes into the command text, and so into the
+    text of its refusal."""
+    raw = text_argument(value, name)
+    _failure_texts.reserve(len(raw))
+    return raw
+
+
 def _int(value: int, name: str, low: int = INT32_MIN, high: int = INT32_MAX) -> int:
     """An integer argument, checked against its C range (ctypes would wrap it)."""
     if isinstance(value, bool) or not isinstance(value, numbers.Integral):
@@ -345,7 +353,7 @@ class Instrument:
 
     def set_ip_address(self, address: str) -> None:
         """Sends "SYSTem:NEWIp ADDRESS"; expects "OK"."""
-        self._call("TARNO_SetIPAddress", text_argument(address, "address"))
+        self._call("TARNO_SetIPAddress", _command_text(address, "address"))
 
     def get_ip_gateway(self) -> str:
         """Sends "SYSTem:GW?"; returns the reply text."""
@@ -353,7 +361,7 @@ class Instrument:
 
     def set_ip_gateway(self, gateway: str) -> None:
         """Sends "SYSTem:NEWGw GATEWAY"; expects "OK"."""
-        self._call("TARNO_SetIPGateway", text_argument(gateway, "gateway"))
+        self._call("TARNO_SetIPGateway", _command_text(gateway, "gateway"))
 
     def get_ip_dns(self) -> str:
         """Sends "SYSTem:DNS?"; returns the reply text."""
@@ -361,7 +369,7 @@ class Instrument:
 
     def set_ip_dns(self, dns: str) -> None:
         """Sends "SYSTem:NEWDns DNS"; expects "OK"."""
-        self._call("TARNO_SetIPDNS", text_argument(dns, "dns"))
+        self._call("TARNO_SetIPDNS", _command_text(dns, "dns"))
 
     def get_dhcp_status(self) -> int:
         """Sends "SYSTem:DHCP?"; returns the integer reply."""

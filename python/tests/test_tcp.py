@@ -179,9 +179,12 @@ PREFIX = " command execute failed. Received message is: "
         (lambda i: i.get_ip_address(), "A" * 1024, "SYSTem:IP?" + PREFIX + "A" * 1024),
         (lambda i: i.status(), "S" * 1025, "Status" + PREFIX + "S" * 1025),
         (lambda i: i.get_config("k"), "V" * 100000, "GetConfig" + PREFIX + "V" * 100000),
+        # The refusals of the Set functions quote their text argument: longer texts than most.
+        (lambda i: i.set_ip_address("1" * 2000000), "ERROR", "SYSTem:NEWIp " + "1" * 2000000 + PREFIX + "ERROR"),
+        (lambda i: i.set_ip_dns("1" * 5000), "E" * 1048000, "SYSTem:NEWDns " + "1" * 5000 + PREFIX + "E" * 1048000),
     ],
     ids=["stop-ok", "idle-trailing", "complete-error", "fetch-short", "config-error", "sweep-laser", "warmup-nan",
-         "ip-over-capacity", "status-over-capacity", "config-long"],
+         "ip-over-capacity", "status-over-capacity", "config-long", "long-address", "long-dns-long-reply"],
 )
 def test_refused_replies_raise_rejected_error_with_their_text(
     instrument: tarno.Instrument, peer: ScriptedPeer, call: Callable[[Any], Any], reply: str, text: str
