@@ -24,7 +24,10 @@ from . import _cdefs
 CAPACITY = (1 << 20) + 4096
 POOL_LIMIT = 1000
 
-_EXCHANGE_TEXT = re.compile(r"|-\d+|Communication error\. Error code: -?\d+")
+_EXCHANGE_TEXT = re.compile(
+    r"|-\d+|Communication error\. Error code: -?\d+|Command not sent: the handle was closed"
+    r"|\S+ refused: the text contains a line break \(CR or LF\)"
+)
 
 _lock = threading.Lock()
 _pool: List[str] = []
@@ -52,7 +55,7 @@ def _drain(library: ctypes.CDLL, handle: int) -> None:
 def _matcher(code: int, prefix: str) -> Callable[[str], bool]:
     if code == _cdefs.RESULT_REJECTED:
         return lambda text: text.startswith(prefix) and text[len(prefix) : len(prefix) + 1] == " "
-    return lambda text: _EXCHANGE_TEXT.fullmatch(text) is not None or " refused: " in text
+    return lambda text: _EXCHANGE_TEXT.fullmatch(text) is not None
 
 
 def claim(library: ctypes.CDLL, handle: int, code: int, prefix: str) -> str:

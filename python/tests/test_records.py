@@ -185,6 +185,11 @@ REFUSED = " command execute failed. Received message is: "
         (["SENSor:SETPressure 1.000" + REFUSED + "E"], -2, "SENSor:SETPressure", "SENSor:SETPressure 1.000" + REFUSED + "E", 0),
         (["SENSor:SETPressureX" + REFUSED + "E"], -2, "SENSor:SETPressure", "(no failure text)", 1),
         ([], -2, "Info", "(no failure text)", 0),
+        # A refused reply that happens to quote " refused: " is no exchange text.
+        (["MEASure:STOP" + REFUSED + "ERROR refused: busy", ""], -1, "Info", "", 1),
+        (["SYSTem:NEWIp refused: the text contains a line break (CR or LF)"], -1, "SYSTem:NEWIp",
+         "SYSTem:NEWIp refused: the text contains a line break (CR or LF)", 0),
+        (["Command not sent: the handle was closed"], -1, "Info", "Command not sent: the handle was closed", 0),
     ],
 )
 def test_failure_texts_go_to_the_call_of_their_kind(queued: list, code: int, prefix: str, claimed: str, left: int) -> None:
