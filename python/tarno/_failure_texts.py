@@ -54,7 +54,7 @@ def _drain(library: ctypes.CDLL, handle: int) -> None:
 
 def _matcher(code: int, prefix: str) -> Callable[[str], bool]:
     if code == _cdefs.RESULT_REJECTED:
-        return lambda text: text.startswith(prefix) and text[len(prefix) : len(prefix) + 1] == " "
+        return lambda text: text.startswith(prefix + " ") and " command execute failed. " in text
     return lambda text: _EXCHANGE_TEXT.fullmatch(text) is not None
 
 

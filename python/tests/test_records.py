@@ -190,6 +190,10 @@ REFUSED = " command execute failed. Received message is: "
         (["SYSTem:NEWIp refused: the text contains a line break (CR or LF)"], -1, "SYSTem:NEWIp",
          "SYSTem:NEWIp refused: the text contains a line break (CR or LF)", 0),
         (["Command not sent: the handle was closed"], -1, "Info", "Command not sent: the handle was closed", 0),
+        (["SYSTem:NEWIp refused: the text contains a line break (CR or LF)", "SYSTem:NEWIp a" + REFUSED + "E"], -2,
+         "SYSTem:NEWIp", "SYSTem:NEWIp a" + REFUSED + "E", 1),
+        (["FetchData command execute failed. Received message was longer than 1048576 bytes"], -2, "FetchData",
+         "FetchData command execute failed. Received message was longer than 1048576 bytes", 0),
     ],
 )
 def test_failure_texts_go_to_the_call_of_their_kind(queued: list, code: int, prefix: str, claimed: str, left: int) -> None:
