@@ -2,8 +2,10 @@
 
 from __future__ import annotations
 
+import copy
 import ctypes
 import dataclasses
+import pickle
 import re
 from typing import Any, Dict, Type
 
@@ -154,6 +156,16 @@ def test_result_codes_map_to_exceptions(code: int, kind: type) -> None:
     assert type(error) is kind
     assert (error.code, error.function, error.texts) == (code, "TARNO_Idle", ("text one",))
     assert "TARNO_Idle" in str(error) and "text one" in str(error)
+
+
+@pytest.mark.parametrize(
+    "kind", [tarno.TarnoError, tarno.ExchangeError, tarno.RejectedError, tarno.ClosedError, tarno.OpenError, tarno.SocketError]
+)
+def test_exceptions_survive_pickling_and_copying(kind: type) -> None:
+    error = kind(-2, "TARNO_Idle", ["MEASure:IDLE" + REFUSED + "ERROR"])
+    for again in (pickle.loads(pickle.dumps(error)), copy.copy(error)):
+        assert type(again) is kind
+        assert (again.code, again.function, again.texts, str(again)) == (error.code, error.function, error.texts, str(error))
 
 
 class QueueLibrary:
