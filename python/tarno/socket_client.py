@@ -56,8 +56,10 @@ class RawSocket:
         return self._socket
 
     def send(self, data: bytes) -> None:
-        """Sends all of ``data``, in pieces that fit SC_Send's 32-bit length."""
-        socket, raw = self._live("SC_Send"), bytes(data)
+        """Sends all of ``data`` (bytes-like; anything else raises
+        TypeError), in pieces that fit SC_Send's 32-bit length."""
+        raw = memoryview(data).tobytes()  # bytes(5) would be five zero bytes
+        socket = self._live("SC_Send")
         for start in range(0, len(raw), SEND_LIMIT):
             piece = raw[start : start + SEND_LIMIT]
             result = self._lib.SC_Send(socket, piece, len(piece))

@@ -513,6 +513,18 @@ def test_raw_socket_sends_long_data_in_pieces_in_order(listener: socket.socket, 
         assert received_until_end(connection) == b"0123456789"
 
 
+def test_raw_socket_sends_bytes_like_data_and_refuses_anything_else(listener: socket.socket) -> None:
+    raw, connection = connect_raw(listener)
+    with connection:
+        for wrong in (5, "text", None, [1, 2]):
+            with pytest.raises(TypeError):
+                raw.send(wrong)  # type: ignore[arg-type]
+        raw.send(bytearray(b"ab"))
+        raw.send(memoryview(b"xcdx")[1:3])
+        raw.close()
+        assert received_until_end(connection) == b"abcd"
+
+
 def test_raw_socket_left_open_is_disconnected_when_collected(listener: socket.socket) -> None:
     raw, connection = connect_raw(listener)
     with connection:
