@@ -18,6 +18,7 @@ class HandleLifetime:
         self.handle: Optional[int] = handle
         self.calls = 0
         self.idle = threading.Condition()
+        self._left_to_last_call: Optional[int] = None
 
     def enter(self) -> Optional[int]:
         """The handle for a call that starts now, or None once closing."""
@@ -31,15 +32,28 @@ class HandleLifetime:
     def leave(self) -> None:
         with self.idle:
             self.calls -= 1
-            if self.calls == 0:
-                self.idle.notify_all()
+            if self.calls:
+                return
+            self.idle.notify_all()
+            handle, self._left_to_last_call = self._left_to_last_call, None
+        if handle is not None:
+            self._close_handle(handle)
 
     def close(self) -> None:
         """Refuses new calls, waits for those in flight, then closes the
-        handle; closing again does nothing."""
+        handle; closing again does nothing. Interrupted while it waits
+        (Ctrl-C), it leaves the closing to the last of those calls."""
         with self.idle:
             handle, self.handle = self.handle, None
             if handle is None:
                 return
-            self.idle.wait_for(lambda: self.calls == 0)
+            self.idle.notify_all()
+            try:
+                self.idle.wait_for(lambda: self.calls == 0)
+            except BaseException:
+                if self.calls:
+                    self._left_to_last_call = handle
+                else:
+                    self._close_handle(handle)
+                raise
         self._close_handle(handle)

@@ -6,6 +6,7 @@ from __future__ import annotations
 import ctypes
 import gc
 import socket
+import subprocess
 import threading
 from typing import Any, Callable, Iterator, List, Tuple
 
@@ -303,6 +304,51 @@ def test_close_waits_for_the_calls_in_flight(real_library: None) -> None:
             instrument.idle()
     finally:
         peer.close()
+
+
+# close() waits for a call in flight and is interrupted (Ctrl-C); the
+# instrument then answers: the handle is closed once that call has returned,
+# so the instrument sees its connection end.
+CLOSE_INTERRUPTED = """
+import signal, socket, threading, tarno
+tarno.init(simulate=False)
+server = socket.socket()
+server.bind(("127.0.0.1", 0))
+server.listen(1)
+opened = []
+opener = threading.Thread(target=lambda: opened.append(tarno.open_socket("127.0.0.1", server.getsockname()[1])))
+opener.start()
+connection, _ = server.accept()
+connection.settimeout(20)
+opener.join()
+instrument = opened[0]
+outcome = []
+caller = threading.Thread(target=lambda: outcome.append(instrument.warm_up()))
+caller.start()
+assert connection.recv(100) == b"SYSTem:WARMup?\\r\\n"
+main = threading.get_ident()
+
+def interrupt_the_close():
+    with instrument._idle:
+        assert instrument._idle.wait_for(lambda: instrument.closed, 20)
+    signal.pthread_kill(main, signal.SIGINT)
+
+threading.Thread(target=interrupt_the_close).start()
+try:
+    instrument.close()
+    raise SystemExit("close() was not interrupted")
+except KeyboardInterrupt:
+    pass
+connection.sendall(b"5\\r\\n")
+caller.join(20)
+assert outcome == [5], outcome
+assert connection.recv(100) == b"", "the handle was not closed"
+"""
+
+
+def test_an_interrupted_close_leaves_the_closing_to_the_last_call(python: str) -> None:
+    done = subprocess.run([python, "-c", CLOSE_INTERRUPTED], capture_output=True, text=True, timeout=120)
+    assert (done.returncode, done.stderr) == (0, "")
 
 
 @pytest.fixture(scope="module")
