@@ -19,20 +19,33 @@ from typing import Callable, List
 
 from . import _cdefs
 
-# A failure text holds the reply as received: up to 1 MiB, and its prefix.
+# A failure text holds the reply as received: up to 1 MiB, and its prefix,
+# which for the network Set functions holds their text argument too.
 CAPACITY = (1 << 20) + 4096
 POOL_LIMIT = 1000
 
-_EXCHANGE_TEXT = re.compile(r"|-\d+|Communication error\. Error code: -?\d+")
+_EXCHANGE_TEXT = re.compile(
+    r"|-\d+|Communication error\. Error code: -?\d+|Command not sent: the handle was closed"
+    r"|\S+ refused: the text contains a line break \(CR or LF\)"
+)
 
 _lock = threading.Lock()
 _pool: List[str] = []
+_capacity = CAPACITY
+
+
+def reserve(text_length: int) -> None:
+    """Makes room for the failure texts of a command that carries a text
+    argument of this many bytes: a text that does not fit is lost."""
+    global _capacity
+    with _lock:
+        _capacity = max(_capacity, CAPACITY + text_length)
 
 
 def _drain(library: ctypes.CDLL, handle: int) -> None:
-    buffer = ctypes.create_string_buffer(CAPACITY)
+    buffer = ctypes.create_string_buffer(_capacity)
     while True:
-        got = library.TARNO_GetError(handle, buffer, CAPACITY)
+        got = library.TARNO_GetError(handle, buffer, _capacity)
         if got == -1:
             return
         text = buffer.value.decode("utf-8", errors="replace") if got == 0 else "(failure text too long)"
@@ -41,8 +54,8 @@ def _drain(library: ctypes.CDLL, handle: int) -> None:
 
 def _matcher(code: int, prefix: str) -> Callable[[str], bool]:
     if code == _cdefs.RESULT_REJECTED:
-        return lambda text: text.startswith(prefix) and text[len(prefix) : len(prefix) + 1] == " "
-    return lambda text: _EXCHANGE_TEXT.fullmatch(text) is not None or " refused: " in text
+        return lambda text: text.startswith(prefix + " ") and " command execute failed. " in text
+    return lambda text: _EXCHANGE_TEXT.fullmatch(text) is not None
 
 
 def claim(library: ctypes.CDLL, handle: int, code: int, prefix: str) -> str:

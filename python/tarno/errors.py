@@ -2,7 +2,7 @@
 
 from __future__ import annotations
 
-from typing import Dict, Sequence, Tuple, Type
+from typing import Any, Dict, Sequence, Tuple, Type
 
 from . import _cdefs
 
@@ -24,6 +24,10 @@ class TarnoError(Exception):
         self.texts: Tuple[str, ...] = tuple(texts)
         detail = "; ".join(self.texts) if self.texts else self.default_text
         super().__init__("%s failed (%d): %s" % (function, code, detail))
+
+    def __reduce__(self) -> Tuple[Any, ...]:
+        # Rebuilt from its own arguments (pickle, copy, other processes).
+        return (type(self), (self.code, self.function, self.texts), self.__dict__)
 
     default_text = "failed"
 

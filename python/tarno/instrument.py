@@ -4,11 +4,11 @@ from __future__ import annotations
 
 import ctypes
 import numbers
-import threading
 import weakref
 from typing import Any, Callable, Optional, Tuple, Type, TypeVar, Union
 
 from . import _cdefs, _failure_texts
+from ._handle_lifetime import HandleLifetime
 from .errors import TIMEOUT_TEXT, ClosedError, TarnoError, for_result
 from .records import (
     INT32_MAX,
@@ -89,6 +89,14 @@ def text_argument(value: Union[str, bytes], name: str) -> bytes:
     return raw
 
 
+def _command_text(value: Union[str, bytes], name: str) -> bytes:
+    """A text argument that goes into the command text, and so into the
+    text of its refusal."""
+    raw = text_argument(value, name)
+    _failure_texts.reserve(len(raw))
+    return raw
+
+
 def _int(value: int, name: str, low: int = INT32_MIN, high: int = INT32_MAX) -> int:
     """An integer argument, checked against its C range (ctypes would wrap it)."""
     if isinstance(value, bool) or not isinstance(value, numbers.Integral):
@@ -115,10 +123,6 @@ def _params(value: Any, kind: Type[Any]) -> ctypes.Structure:
     return value.to_c()
 
 
-def _close_handle(library: ctypes.CDLL, handle: int) -> None:
-    library.TARNO_close_handle(handle)
-
-
 class Instrument:
     """An open instrument; close it with ``close()`` or a ``with`` block.
 
@@ -131,11 +135,12 @@ class Instrument:
 
     def __init__(self, library: ctypes.CDLL, handle: int, description: str) -> None:
         self._lib = library
-        self._handle: Optional[int] = handle
+        self._lifetime = HandleLifetime(library, handle)
+        self._idle = self._lifetime.idle
         self.description = description
-        self._calls = 0
-        self._idle = threading.Condition()
-        self._finalizer = weakref.finalize(self, _close_handle, library, handle)
+        # Not closed by the application: closed when collected or at exit,
+        # after the calls still running on it, as close() does.
+        self._finalizer = weakref.finalize(self, self._lifetime.close)
 
     # Handle lifetime
 
@@ -143,12 +148,15 @@ class Instrument:
         """Closes the handle (``TARNO_close_handle``), after the calls still
         running on it have returned; later calls raise ClosedError. Closing
         again does nothing."""
-        with self._idle:
-            if self._handle is None:
-                return
-            self._handle = None
-            self._idle.wait_for(lambda: self._calls == 0)
         self._finalizer()
+
+    @property
+    def _handle(self) -> Optional[int]:
+        return self._lifetime.handle
+
+    @property
+    def _calls(self) -> int:
+        return self._lifetime.calls
 
     @property
     def closed(self) -> bool:
@@ -174,19 +182,13 @@ class Instrument:
     # Calling the library
 
     def _run(self, function: str, check: Callable[[int, str, int], None], *args: Any) -> None:
-        with self._idle:
-            handle = self._handle
-            if handle is None:
-                raise ClosedError(_cdefs.RESULT_NOT_QUEUED, function, ("the instrument is closed",))
-            self._calls += 1
-            self._idle.notify_all()
+        handle = self._lifetime.enter()
+        if handle is None:
+            raise ClosedError(_cdefs.RESULT_NOT_QUEUED, function, ("the instrument is closed",))
         try:
             result = getattr(self._lib, function)(handle, *args)
         finally:
-            with self._idle:
-                self._calls -= 1
-                if self._calls == 0:
-                    self._idle.notify_all()
+            self._lifetime.leave()
         check(result, function, handle)
 
     def _check_result(self, result: int, function: str, handle: int) -> None:
@@ -351,7 +353,7 @@ class Instrument:
 
     def set_ip_address(self, address: str) -> None:
         """Sends "SYSTem:NEWIp ADDRESS"; expects "OK"."""
-        self._call("TARNO_SetIPAddress", text_argument(address, "address"))
+        self._call("TARNO_SetIPAddress", _command_text(address, "address"))
 
     def get_ip_gateway(self) -> str:
         """Sends "SYSTem:GW?"; returns the reply text."""
@@ -359,7 +361,7 @@ class Instrument:
 
     def set_ip_gateway(self, gateway: str) -> None:
         """Sends "SYSTem:NEWGw GATEWAY"; expects "OK"."""
-        self._call("TARNO_SetIPGateway", text_argument(gateway, "gateway"))
+        self._call("TARNO_SetIPGateway", _command_text(gateway, "gateway"))
 
     def get_ip_dns(self) -> str:
         """Sends "SYSTem:DNS?"; returns the reply text."""
@@ -367,7 +369,7 @@ class Instrument:
 
     def set_ip_dns(self, dns: str) -> None:
         """Sends "SYSTem:NEWDns DNS"; expects "OK"."""
-        self._call("TARNO_SetIPDNS", text_argument(dns, "dns"))
+        self._call("TARNO_SetIPDNS", _command_text(dns, "dns"))
 
     def get_dhcp_status(self) -> int:
         """Sends "SYSTem:DHCP?"; returns the integer reply."""

@@ -62,19 +62,21 @@ def _open(function: str, description: str, *args: object) -> Instrument:
 
 def open_socket(host: str, port: int = 5025) -> Instrument:
     """Opens the instrument at ``host`` (a name or numeric address) and TCP
-    ``port``. Takes about a second: input within the first second is
-    discarded. Raises OpenError when the name does not resolve or the
-    connection fails, ValueError for a port outside 0 to 65535 and TypeError
-    for one that is not an int."""
+    ``port``. Takes about a second: what the instrument sends is discarded
+    until it has been quiet for a second (at most 3 s in all). Raises
+    OpenError when the name does not resolve or the connection fails (also
+    for port 0 outside simulation mode), ValueError for a port outside 0 to
+    65535 and TypeError for one that is not an int."""
     raw_host, port = text_argument(host, "host"), port_argument(port)
-    return _open("TARNO_open_socket", "%s:%d" % (host, port), raw_host, port)
+    return _open("TARNO_open_socket", "%s:%d" % (decode(raw_host), port), raw_host, port)
 
 
 def open_serial(serial_or_port: str) -> Instrument:
     """Opens the instrument with this serial number, or this port name (on
     Linux its device node, for example /dev/ttyUSB0), at 115200 baud 8N1.
     Raises OpenError when no such instrument is attached or its port is held."""
-    return _open("TARNO_open_sn", serial_or_port, text_argument(serial_or_port, "serial_or_port"))
+    raw = text_argument(serial_or_port, "serial_or_port")
+    return _open("TARNO_open_sn", decode(raw), raw)
 
 
 _LIST_FAILURES = {

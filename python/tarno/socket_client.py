@@ -4,12 +4,23 @@ out, no command protocol."""
 from __future__ import annotations
 
 import ctypes
+import weakref
 from typing import Optional
 
 from . import _cdefs
 from .errors import TarnoError
-from .instrument import port_argument, text_argument
+from .instrument import _int, port_argument, text_argument
 from .library import load_library
+from .records import INT32_MAX, decode
+
+# SC_Send takes an int32 length: a longer one would wrap, and a negative
+# length sends nothing and reports success.
+SEND_LIMIT = INT32_MAX
+
+
+def _disconnect(library: ctypes.CDLL, socket: int) -> None:
+    library.SC_Disconnect(socket)
+    library.SC_Release()
 
 
 class SocketError(TarnoError):
@@ -24,7 +35,8 @@ class RawSocket:
 
     Not for sharing between threads without a lock of the caller's own
     around sends and around receives. A port outside 0 to 65535 raises
-    ValueError, one that is not an int TypeError."""
+    ValueError, one that is not an int TypeError. A socket that is never
+    closed is closed when it is collected."""
 
     def __init__(self, host: str, port: int) -> None:
         self._lib = load_library()
@@ -34,8 +46,9 @@ class RawSocket:
         socket = self._lib.SC_Connect(raw_host, port)
         if socket == _cdefs.INVALID_SOCKET:
             self._lib.SC_Release()
-            raise SocketError(-1, "SC_Connect", ("cannot connect to %s:%d" % (host, port),))
+            raise SocketError(-1, "SC_Connect", ("cannot connect to %s:%d" % (decode(raw_host), port),))
         self._socket = socket
+        self._finalizer = weakref.finalize(self, _disconnect, self._lib, socket)
 
     def _live(self, function: str) -> int:
         if self._socket is None:
@@ -43,15 +56,20 @@ class RawSocket:
         return self._socket
 
     def send(self, data: bytes) -> None:
-        """Sends all of ``data``."""
-        result = self._lib.SC_Send(self._live("SC_Send"), bytes(data), len(data))
-        if result != 0:
-            raise SocketError(result, "SC_Send", ())
+        """Sends all of ``data`` (bytes-like; anything else raises
+        TypeError), in pieces that fit SC_Send's 32-bit length."""
+        raw = memoryview(data).tobytes()  # bytes(5) would be five zero bytes
+        socket = self._live("SC_Send")
+        for start in range(0, len(raw), SEND_LIMIT):
+            piece = raw[start : start + SEND_LIMIT]
+            result = self._lib.SC_Send(socket, piece, len(piece))
+            if result != 0:
+                raise SocketError(result, "SC_Send", ())
 
     def receive(self, size: int = 1024) -> bytes:
-        """One receive of at most ``size`` bytes; b"" once the peer has closed."""
-        if size < 1:
-            raise ValueError("size must be at least 1")
+        """One receive of at most ``size`` bytes (1 to 2147483647); b"" once
+        the peer has closed."""
+        _int(size, "size", 1, INT32_MAX)
         buffer = ctypes.create_string_buffer(size)
         count = self._lib.SC_Receive(self._live("SC_Receive"), buffer, size)
         if count == -1:
@@ -63,9 +81,8 @@ class RawSocket:
     def close(self) -> None:
         """Shuts the sending direction down and closes the socket."""
         if self._socket is not None:
-            self._lib.SC_Disconnect(self._socket)
             self._socket = None
-            self._lib.SC_Release()
+            self._finalizer()
 
     def __enter__(self) -> "RawSocket":
         return self

@@ -2,8 +2,10 @@
 
 from __future__ import annotations
 
+import copy
 import ctypes
 import dataclasses
+import pickle
 import re
 from typing import Any, Dict, Type
 
@@ -156,6 +158,16 @@ def test_result_codes_map_to_exceptions(code: int, kind: type) -> None:
     assert "TARNO_Idle" in str(error) and "text one" in str(error)
 
 
+@pytest.mark.parametrize(
+    "kind", [tarno.TarnoError, tarno.ExchangeError, tarno.RejectedError, tarno.ClosedError, tarno.OpenError, tarno.SocketError]
+)
+def test_exceptions_survive_pickling_and_copying(kind: type) -> None:
+    error = kind(-2, "TARNO_Idle", ["MEASure:IDLE" + REFUSED + "ERROR"])
+    for again in (pickle.loads(pickle.dumps(error)), copy.copy(error)):
+        assert type(again) is kind
+        assert (again.code, again.function, again.texts, str(again)) == (error.code, error.function, error.texts, str(error))
+
+
 class QueueLibrary:
     """Stands in for the library's failure-text queue."""
 
@@ -185,6 +197,15 @@ REFUSED = " command execute failed. Received message is: "
         (["SENSor:SETPressure 1.000" + REFUSED + "E"], -2, "SENSor:SETPressure", "SENSor:SETPressure 1.000" + REFUSED + "E", 0),
         (["SENSor:SETPressureX" + REFUSED + "E"], -2, "SENSor:SETPressure", "(no failure text)", 1),
         ([], -2, "Info", "(no failure text)", 0),
+        # A refused reply that happens to quote " refused: " is no exchange text.
+        (["MEASure:STOP" + REFUSED + "ERROR refused: busy", ""], -1, "Info", "", 1),
+        (["SYSTem:NEWIp refused: the text contains a line break (CR or LF)"], -1, "SYSTem:NEWIp",
+         "SYSTem:NEWIp refused: the text contains a line break (CR or LF)", 0),
+        (["Command not sent: the handle was closed"], -1, "Info", "Command not sent: the handle was closed", 0),
+        (["SYSTem:NEWIp refused: the text contains a line break (CR or LF)", "SYSTem:NEWIp a" + REFUSED + "E"], -2,
+         "SYSTem:NEWIp", "SYSTem:NEWIp a" + REFUSED + "E", 1),
+        (["FetchData command execute failed. Received message was longer than 1048576 bytes"], -2, "FetchData",
+         "FetchData command execute failed. Received message was longer than 1048576 bytes", 0),
     ],
 )
 def test_failure_texts_go_to_the_call_of_their_kind(queued: list, code: int, prefix: str, claimed: str, left: int) -> None:

@@ -5,6 +5,7 @@ from __future__ import annotations
 
 import ctypes
 import dataclasses
+import subprocess
 import threading
 from typing import Any, Iterator, List
 
@@ -170,6 +171,21 @@ def test_every_method_raises_closed_error_after_close(simulated: None, method: s
     assert caught.value.code == -3 and caught.value.function.startswith("TARNO_")
 
 
+@pytest.mark.parametrize(
+    "open_instrument, description",
+    [
+        (lambda: tarno.open_serial("TS0001"), "TS0001"),
+        (lambda: tarno.open_serial(b"TS0001"), "TS0001"),
+        (lambda: tarno.open_socket(b"h\xc3\xb6st", 7), "h\u00f6st:7"),
+    ],
+    ids=["str", "bytes", "bytes-utf8"],
+)
+def test_description_is_text_for_str_and_bytes_arguments(simulated: None, open_instrument: Any, description: str) -> None:
+    with open_instrument() as instrument:
+        assert instrument.description == description
+        assert repr(instrument) == "<tarno.Instrument %s>" % description
+
+
 def test_context_manager_closes_even_on_error(simulated: None) -> None:
     with pytest.raises(RuntimeError):
         with tarno.open_serial("TS0001") as instrument:
@@ -177,6 +193,32 @@ def test_context_manager_closes_even_on_error(simulated: None) -> None:
             raise RuntimeError("inside")
     assert instrument.closed
     assert "closed" in repr(instrument)
+
+
+# Daemon threads keep calling while the interpreter exits; the handle is
+# closed by its finalizer at exit, under them.
+CALLS_AT_EXIT = """
+import threading, tarno
+tarno.init(simulate=True)
+instrument = tarno.open_serial("TS0001")
+calling = threading.Barrier(5)
+def call():
+    calling.wait()
+    while True:
+        try:
+            instrument.idle()
+        except tarno.ClosedError:
+            return
+for _ in range(4):
+    threading.Thread(target=call, daemon=True).start()
+calling.wait()
+"""
+
+
+def test_an_instrument_left_open_at_exit_is_closed_after_the_calls_in_flight(python: str) -> None:
+    for _ in range(3):
+        done = subprocess.run([python, "-c", CALLS_AT_EXIT], capture_output=True, text=True, timeout=60)
+        assert (done.returncode, done.stderr) == (0, "")
 
 
 def test_close_waits_for_a_call_in_flight(simulated: None) -> None:

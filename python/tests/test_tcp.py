@@ -4,6 +4,9 @@ refusals and buffer limits; tarno-sim for whole exchanges and time-outs."""
 from __future__ import annotations
 
 import ctypes
+import gc
+import socket
+import subprocess
 import threading
 from typing import Any, Callable, Iterator, List, Tuple
 
@@ -177,9 +180,12 @@ PREFIX = " command execute failed. Received message is: "
         (lambda i: i.get_ip_address(), "A" * 1024, "SYSTem:IP?" + PREFIX + "A" * 1024),
         (lambda i: i.status(), "S" * 1025, "Status" + PREFIX + "S" * 1025),
         (lambda i: i.get_config("k"), "V" * 100000, "GetConfig" + PREFIX + "V" * 100000),
+        # The refusals of the Set functions quote their text argument: longer texts than most.
+        (lambda i: i.set_ip_address("1" * 2000000), "ERROR", "SYSTem:NEWIp " + "1" * 2000000 + PREFIX + "ERROR"),
+        (lambda i: i.set_ip_dns("1" * 5000), "E" * 1048000, "SYSTem:NEWDns " + "1" * 5000 + PREFIX + "E" * 1048000),
     ],
     ids=["stop-ok", "idle-trailing", "complete-error", "fetch-short", "config-error", "sweep-laser", "warmup-nan",
-         "ip-over-capacity", "status-over-capacity", "config-long"],
+         "ip-over-capacity", "status-over-capacity", "config-long", "long-address", "long-dns-long-reply"],
 )
 def test_refused_replies_raise_rejected_error_with_their_text(
     instrument: tarno.Instrument, peer: ScriptedPeer, call: Callable[[Any], Any], reply: str, text: str
@@ -190,6 +196,38 @@ def test_refused_replies_raise_rejected_error_with_their_text(
     assert caught.value.code == -2
     assert caught.value.texts == (text,)
     assert queued_failure_texts(instrument) == []  # exactly the call's own text was taken
+
+
+# How the refusal of "ERROR" begins for each method, called with METHOD_CALLS.
+ERROR_REFUSALS = {
+    "idle": "MEASure:IDLE", "is_data": "IsData", "fetch_data": "FetchData", "tcp_open": "MEASure:TCP:OPEN",
+    "tcp_close": "MEASure:TCP:CLOSE", "periphery": "Periphery",
+    "qtf_scan": "MEASure:QTFScan 0.000,0.000,0.000,0.000,0.000,0.000,0.000,0.000,0", "is_completed": "Complete",
+    "qfit": "QFit", "on_peak": "MEASure:ONPEak 0,0.000,0.000,0,0.000,0,0,0,0,0.000",
+    "switch_peak": "MEASure:SWITchpeak 1", "auto_range": "SYSTem:AUTOrange 1", "sweep_laser": "SweepLaser",
+    "set_pressure": "SENSor:SETPressure 700.000", "set_flow": "SENSor:SETFlow 20.000000", "tec_laser": "TEC",
+    "tec_adm": "TEC", "tec_tube": "TEC", "get_ip_address": "SYSTem:IP?", "set_ip_address": "SYSTem:NEWIp 192,168,0,2,22",
+    "get_ip_gateway": "SYSTem:GW?", "set_ip_gateway": "SYSTem:NEWGw 192,168,0,1", "get_ip_dns": "SYSTem:DNS?",
+    "set_ip_dns": "SYSTem:NEWDns 192,168,0,1", "get_dhcp_status": "Complete", "set_dhcp_status": "SYSTem:NEWDhcp 0",
+    "start_purge": "SENSor:PURGe 1000,700,100", "stop_purge": "SENSor:DONTpurge", "system_open": "SYSTEM:Open 2",
+    "token": "SYSTem:TOKEn 1", "system_close": "SYSTEM:Close", "info": "Info", "start_laser": "SENSor:STARtlaser 1.500",
+    "stop_laser": "SENSor:STOPlaser", "set_pump_speed": "SENSor:PUMPspeed 100", "heat_enable": "SENSor:HEATenable 1",
+    "warm_up": "Warmup", "get_config": "GetConfig", "peak_sweep": "MEASure:PEAKsweep 0.000,0.000,0,0,0,0.000,0.000,0.000,0.000,0",
+    "track_peak": "TrackPeak", "stop": "MEASure:STOP", "skip_warmup": "SENSor:SKIPwarmup",
+}
+
+
+def test_every_method_not_taking_error_replies_is_covered() -> None:
+    assert set(ERROR_REFUSALS) == set(METHOD_CALLS) - {"status", "set_tcp_timeout"}
+
+
+@pytest.mark.parametrize("method", sorted(ERROR_REFUSALS))
+def test_an_error_reply_is_refused_with_the_methods_own_text(instrument: tarno.Instrument, peer: ScriptedPeer, method: str) -> None:
+    peer.reply = lambda line: "ERROR"
+    with pytest.raises(tarno.RejectedError) as caught:
+        getattr(instrument, method)(*METHOD_CALLS[method])
+    assert caught.value.texts == (ERROR_REFUSALS[method] + PREFIX + "ERROR",)
+    assert queued_failure_texts(instrument) == []
 
 
 @pytest.mark.parametrize("method", ["set_ip_address", "set_ip_gateway", "set_ip_dns", "get_config"])
@@ -268,6 +306,51 @@ def test_close_waits_for_the_calls_in_flight(real_library: None) -> None:
         peer.close()
 
 
+# close() waits for a call in flight and is interrupted (Ctrl-C); the
+# instrument then answers: the handle is closed once that call has returned,
+# so the instrument sees its connection end.
+CLOSE_INTERRUPTED = """
+import signal, socket, threading, tarno
+tarno.init(simulate=False)
+server = socket.socket()
+server.bind(("127.0.0.1", 0))
+server.listen(1)
+opened = []
+opener = threading.Thread(target=lambda: opened.append(tarno.open_socket("127.0.0.1", server.getsockname()[1])))
+opener.start()
+connection, _ = server.accept()
+connection.settimeout(20)
+opener.join()
+instrument = opened[0]
+outcome = []
+caller = threading.Thread(target=lambda: outcome.append(instrument.warm_up()))
+caller.start()
+assert connection.recv(100) == b"SYSTem:WARMup?\\r\\n"
+main = threading.get_ident()
+
+def interrupt_the_close():
+    with instrument._idle:
+        assert instrument._idle.wait_for(lambda: instrument.closed, 20)
+    signal.pthread_kill(main, signal.SIGINT)
+
+threading.Thread(target=interrupt_the_close).start()
+try:
+    instrument.close()
+    raise SystemExit("close() was not interrupted")
+except KeyboardInterrupt:
+    pass
+connection.sendall(b"5\\r\\n")
+caller.join(20)
+assert outcome == [5], outcome
+assert connection.recv(100) == b"", "the handle was not closed"
+"""
+
+
+def test_an_interrupted_close_leaves_the_closing_to_the_last_call(python: str) -> None:
+    done = subprocess.run([python, "-c", CLOSE_INTERRUPTED], capture_output=True, text=True, timeout=120)
+    assert (done.returncode, done.stderr) == (0, "")
+
+
 @pytest.fixture(scope="module")
 def sim_instrument(real_library: None, tarno_sim: Tuple[str, int]) -> Iterator[tarno.Instrument]:
     with tarno.open_socket(*tarno_sim) as instrument:
@@ -290,13 +373,22 @@ def test_set_tcp_timeout_on_a_tcp_handle(sim_instrument: tarno.Instrument) -> No
     assert sim_instrument.warm_up() <= 15
 
 
-def test_open_socket_to_a_closed_port_raises_open_error(real_library: None) -> None:
+@pytest.mark.parametrize("host", ["127.0.0.1", b"127.0.0.1"], ids=["str", "bytes"])
+@pytest.mark.parametrize(
+    "connect, error, text",
+    [(tarno.open_socket, tarno.OpenError, "cannot open %s"), (tarno.RawSocket, tarno.SocketError, "cannot connect to %s")],
+    ids=["open_socket", "RawSocket"],
+)
+def test_connecting_to_a_closed_port_names_host_and_port(
+    real_library: None, host: Any, connect: Callable[..., Any], error: type, text: str
+) -> None:
     peer = ScriptedPeer()
     port = peer.port
     peer.close()
-    with pytest.raises(tarno.OpenError) as caught:
-        tarno.open_socket("127.0.0.1", port)
-    assert caught.value.code == -1 and str(port) in str(caught.value)
+    with pytest.raises(error) as caught:
+        connect(host, port)
+    assert caught.value.code == -1
+    assert caught.value.texts == (text % ("127.0.0.1:%d" % port),)
 
 
 def test_list_instruments_scans_the_system(real_library: None) -> None:
@@ -416,9 +508,73 @@ def test_raw_socket_round_trip(real_library: None, tarno_sim: Tuple[str, int]) -
         raw.send(b"x")
 
 
-def test_raw_socket_to_a_closed_port(real_library: None) -> None:
-    peer = ScriptedPeer()
-    port = peer.port
-    peer.close()
-    with pytest.raises(tarno.SocketError):
-        tarno.RawSocket("127.0.0.1", port)
+
+@pytest.fixture
+def listener(real_library: None) -> Iterator[socket.socket]:
+    server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    server.bind(("127.0.0.1", 0))
+    server.listen(1)
+    server.settimeout(10)
+    yield server
+    server.close()
+
+
+def connect_raw(listener: socket.socket) -> Tuple[tarno.RawSocket, socket.socket]:
+    raw = tarno.RawSocket("127.0.0.1", listener.getsockname()[1])
+    connection, _ = listener.accept()
+    connection.settimeout(10)
+    return raw, connection
+
+
+def received_until_end(connection: socket.socket) -> bytes:
+    data = b""
+    while True:
+        chunk = connection.recv(65536)
+        if not chunk:
+            return data
+        data += chunk
+
+
+@pytest.mark.parametrize(
+    "size, error",
+    [(0, ValueError), (-1, ValueError), (1 << 31, ValueError), ((1 << 32) + 64, ValueError), (1.5, TypeError),
+     (True, TypeError), (None, TypeError)],
+)
+def test_raw_socket_receive_refuses_sizes_outside_int32(listener: socket.socket, size: Any, error: type) -> None:
+    raw, connection = connect_raw(listener)
+    with raw, connection:
+        connection.sendall(b"ab")
+        with pytest.raises(error):
+            raw.receive(size)
+        assert raw.receive(2) == b"ab"  # nothing was taken
+
+
+def test_raw_socket_sends_long_data_in_pieces_in_order(listener: socket.socket, monkeypatch: pytest.MonkeyPatch) -> None:
+    monkeypatch.setattr(tarno.socket_client, "SEND_LIMIT", 3)
+    raw, connection = connect_raw(listener)
+    with connection:
+        raw.send(b"0123456789")
+        raw.send(b"")
+        raw.close()
+        assert received_until_end(connection) == b"0123456789"
+
+
+def test_raw_socket_sends_bytes_like_data_and_refuses_anything_else(listener: socket.socket) -> None:
+    raw, connection = connect_raw(listener)
+    with connection:
+        for wrong in (5, "text", None, [1, 2]):
+            with pytest.raises(TypeError):
+                raw.send(wrong)  # type: ignore[arg-type]
+        raw.send(bytearray(b"ab"))
+        raw.send(memoryview(b"xcdx")[1:3])
+        raw.close()
+        assert received_until_end(connection) == b"abcd"
+
+
+def test_raw_socket_left_open_is_disconnected_when_collected(listener: socket.socket) -> None:
+    raw, connection = connect_raw(listener)
+    with connection:
+        raw.send(b"last")
+        del raw
+        gc.collect()
+        assert received_until_end(connection) == b"last"
