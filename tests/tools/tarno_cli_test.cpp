@@ -104,7 +104,10 @@ TEST(TarnoCli, UsageErrorsExitWithTwo) {
           Case{{"info"}, "choose an instrument"}, Case{{"--simulate", "pump"}, "'pump' takes 1 argument"},
           Case{{"--simulate", "pump", "fast"}, "SPEED must be a whole number from 0 to 4294967295"},
           Case{{"--simulate", "fetch", "--format", "xml"}, "--format must be"},
-          Case{{"--host", "localhost", "info"}, "--host needs --port"}}) {
+          Case{{"--host", "localhost", "info"}, "--host needs --port"},
+          Case{{"--host", "", "--port", "5025", "info"}, "--host needs a value"},
+          Case{{"--serial", "", "info"}, "--serial needs a value"},
+          Case{{"--simulate", "--serial", "", "info"}, "--serial needs a value"}}) {
         const ProcessResult result = tarno(c.arguments);
         EXPECT_EQ(result.exitStatus, 2) << c.message;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
