@@ -75,6 +75,24 @@ TEST(TarnoCli, ListShowsTheSimulatedInstruments) {
     EXPECT_EQ(out[3], "TS0003,0x17,0x35,Tarno,Mervalin,Com3");
 }
 
+// Without simulation the list holds whatever is attached, often nothing: the
+// CSV names its columns either way, and an empty table says so on stderr.
+TEST(TarnoCli, AListOfRealInstrumentsNamesItsColumnsEvenWhenEmpty) {
+    const ProcessResult csv = tarno({"--format", "csv", "list"});
+    EXPECT_EQ(csv.exitStatus, 0) << csv.err;
+    const std::vector<std::string> out = lines(csv.out);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out[0], "id,vid,pid,product,manufacturer,port");
+
+    const ProcessResult table = tarno({"list"});
+    EXPECT_EQ(table.exitStatus, 0) << table.err;
+    if (out.size() == 1) {
+        EXPECT_EQ(table.out, "");
+        EXPECT_EQ(table.err, "no instrument found\n");
+        EXPECT_EQ(tarno({"--format", "json", "list"}).out, "");
+    }
+}
+
 TEST(TarnoCli, UsageErrorsExitWithTwo) {
     struct Case {
         std::vector<std::string> arguments;
@@ -86,7 +104,10 @@ TEST(TarnoCli, UsageErrorsExitWithTwo) {
           Case{{"info"}, "choose an instrument"}, Case{{"--simulate", "pump"}, "'pump' takes 1 argument"},
           Case{{"--simulate", "pump", "fast"}, "SPEED must be a whole number from 0 to 4294967295"},
           Case{{"--simulate", "fetch", "--format", "xml"}, "--format must be"},
-          Case{{"--host", "localhost", "info"}, "--host needs --port"}}) {
+          Case{{"--host", "localhost", "info"}, "--host needs --port"},
+          Case{{"--host", "", "--port", "5025", "info"}, "--host needs a value"},
+          Case{{"--serial", "", "info"}, "--serial needs a value"},
+          Case{{"--simulate", "--serial", "", "info"}, "--serial needs a value"}}) {
         const ProcessResult result = tarno(c.arguments);
         EXPECT_EQ(result.exitStatus, 2) << c.message;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;

@@ -84,6 +84,31 @@ TEST(TarnoOutput, ControlCharactersFromTheInstrumentCannotReachTheTerminal) {
     EXPECT_NE(refused.err.find("ERROR \\x1b]0;owned\\x07\n"), std::string::npos) << refused.err;
 }
 
+// JSON is UTF-8: well-formed sequences pass unchanged, any other byte becomes
+// the code point of its number.
+TEST(TarnoOutput, BytesThatAreNotUtf8KeepTheJsonValid) {
+    struct Case {
+        std::string reply;
+        std::string json;
+    };
+    const Case cases[] = {
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x94\xac", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x94\xac"},
+        {"Lat\xe9in-1 \xff", "Lat\\u00e9in-1 \\u00ff"},
+        {"cut \xe2\x82", "cut \\u00e2\\u0082"},               // a sequence cut short
+        {"over \xc0\xaf", "over \\u00c0\\u00af"},             // an overlong form
+        {"half \xed\xa0\x80", "half \\u00ed\\u00a0\\u0080"},  // a surrogate
+        {"high \xf4\x90\x80\x80", "high \\u00f4\\u0090\\u0080\\u0080"},
+    };
+    for (const Case& c : cases) {
+        InstrumentScript script;
+        script.replies["SYSTem:CONFig? title"] = c.reply;
+        auto instrument = scriptedInstrument(script);
+        const ProcessResult json = tarnoAgainst(*instrument, {"--format", "json", "config", "title"});
+        EXPECT_EQ(json.exitStatus, 0) << json.err;
+        EXPECT_EQ(json.out, "{\"title\": \"" + c.json + "\"}\n") << c.reply;
+    }
+}
+
 TEST(TarnoOutput, AFailedWriteIsAnError) {
     auto instrument = scriptedInstrument(InstrumentScript{});
     const std::string tool = TARNO_CLI_PATH;

@@ -31,21 +31,26 @@ int listInstruments(Context& context) {
     const int32_t count = TARNO_list(buffer.data(), static_cast<int32_t>(buffer.size() - 1));
     if (count < 0) throw CallFailed("TARNO_list", count, {});
     // "id,vid&pid&product&manufacturer&port&COM,..." in pairs.
+    static const char* const kColumns[] = {"id", "vid", "pid", "product", "manufacturer", "port"};
     const std::vector<std::string> tokens = splitAt(buffer.data(), ',');
     RecordStream stream(context.options.format);
+    bool printed = false;
     for (size_t i = 0; i + 1 < tokens.size(); i += 2) {
         std::vector<std::string> parts = splitAt(tokens[i + 1], '&');
         parts.resize(6);
         Record record;
-        record.text("id", tokens[i])
-            .text("vid", parts[0])
-            .text("pid", parts[1])
-            .text("product", parts[2])
-            .text("manufacturer", parts[3])
-            .text("port", parts[4]);
+        record.text(kColumns[0], tokens[i]);
+        for (size_t column = 1; column < 6; ++column) record.text(kColumns[column], parts[column - 1]);
         stream.print(record);
+        printed = true;
     }
-    if (count == 0 && context.options.format == Format::Table) std::fprintf(stderr, "no instrument found\n");
+    if (!printed && context.options.format == Format::Table) std::fprintf(stderr, "no instrument found\n");
+    // An empty CSV list still names its columns, so that readers see an empty table.
+    if (!printed && context.options.format == Format::Csv) {
+        std::string header;
+        for (const char* column : kColumns) header += std::string(header.empty() ? "" : ",") + column;
+        writeOut(stdout, header + "\n");
+    }
     return kExitOk;
 }
 

@@ -61,6 +61,12 @@ Options parseOptions(int argc, char** argv) {
         if (i + 1 >= argc) throw UsageError(name + " needs a value");
         return argv[++i];
     };
+    // An empty name would read as no connection chosen.
+    auto needName = [&](int& i, const std::string& name) -> std::string {
+        std::string value = needValue(i, name);
+        if (value.empty()) throw UsageError(name + " needs a value");
+        return value;
+    };
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -80,11 +86,11 @@ Options parseOptions(int argc, char** argv) {
         } else if (arg == "--simulate") {
             options.connection.simulate = true;
         } else if (arg == "--host") {
-            options.connection.host = needValue(i, arg);
+            options.connection.host = needName(i, arg);
         } else if (arg == "--port") {
             options.connection.port = parsePort(needValue(i, arg), "--port");
         } else if (arg == "--serial") {
-            options.connection.serial = needValue(i, arg);
+            options.connection.serial = needName(i, arg);
         } else if (arg == "--format") {
             const std::string format = needValue(i, arg);
             if (format == "table")

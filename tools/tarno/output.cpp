@@ -47,9 +47,59 @@ void writeOut(std::FILE* out, const std::string& text) {
     }
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence that starts at text[at], or 0.
+size_t utf8Length(const std::string& text, size_t at) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) return 1;
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xbf;  // the range of the second byte
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        if (lead == 0xe0) low = 0xa0;   // no overlong forms
+        if (lead == 0xed) high = 0x9f;  // no surrogates
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        if (lead == 0xf0) low = 0x90;
+        if (lead == 0xf4) high = 0x8f;  // nothing above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (at + length > text.size() || byte(at + 1) < low || byte(at + 1) > high) return 0;
+    for (size_t i = 2; i < length; ++i) {
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xbf) return 0;
+    }
+    return length;
+}
+
+std::string unicodeEscape(unsigned char c) {
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\u%04x", c);
+    return escape;
+}
+
+}  // namespace
+
+// Bytes that are not UTF-8 are written as the code points of the same
+// numbers (\u00ff), so that the output stays valid JSON.
 std::string jsonQuoted(const std::string& text) {
     std::string quoted = "\"";
-    for (unsigned char c : text) {
+    for (size_t at = 0; at < text.size(); ++at) {
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        if (c >= 0x80) {
+            const size_t length = utf8Length(text, at);
+            if (length == 0) {
+                quoted += unicodeEscape(c);
+            } else {
+                quoted.append(text, at, length);
+                at += length - 1;
+            }
+            continue;
+        }
         switch (c) {
             case '"':
                 quoted += "\\\"";
@@ -67,13 +117,7 @@ std::string jsonQuoted(const std::string& text) {
                 quoted += "\\t";
                 break;
             default:
-                if (c < 0x20) {
-                    char escape[8];
-                    std::snprintf(escape, sizeof escape, "\\u%04x", c);
-                    quoted += escape;
-                } else {
-                    quoted += static_cast<char>(c);
-                }
+                quoted += c < 0x20 ? unicodeEscape(c) : std::string(1, static_cast<char>(c));
         }
     }
     return quoted + "\"";

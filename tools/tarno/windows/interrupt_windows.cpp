@@ -33,6 +33,11 @@ BOOL WINAPI onControl(DWORD event) {
     }
     SetEvent(wakeEvent);
     writeNotice(firstText);
+    // After a close, log-off or shutdown event the system ends the process as
+    // soon as this returns: hold it here so that the command ends cleanly and
+    // exits with its own status (the system still ends it after its time-out).
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT)
+        Sleep(INFINITE);
     return TRUE;
 }
 
