@@ -21,6 +21,7 @@ namespace Tarno.Tests
                 .Add("command lines sent for each call", CommandLines)
                 .Add("IsCompleted is true for the reply 1 alone", Completion)
                 .Add("a refused reply throws RejectedException with the reply", Refused)
+                .Add("reply bytes that are not UTF-8 still come back as text", NonUtf8Replies)
                 .Add("a failed call takes its own failure text, not one another call left", OwnFailureText)
                 .Add("a silent instrument throws ExchangeException after the time-out", Silent)
                 .Add("an instrument that hangs up throws ExchangeException", HungUp)
@@ -173,6 +174,41 @@ namespace Tarno.Tests
                                c.Item2 + " failure text: " + e.Failures[0]);
                 }
                 Check.Equal(Refusal, instrument.Status(), "Status() accepts any reply");
+            }
+        }
+
+        // 0xB0 (a Latin-1 degree sign) alone is not UTF-8: it must not turn a
+        // reply or a refusal into an exception of the text conversion.
+        private static void NonUtf8Replies()
+        {
+            const string Info = "serial_number=TS\u00B01,a=b,a=c,a=d,a=e,a=f,a=g,a=h";
+            Func<string, string> answer = line => {
+                if (line == "SYSTem:CONFig? unit")
+                    return "25\u00B0C";
+                if (line == "SYSTEM:Info?")
+                    return Info;
+                if (line == "SYSTem:STATus?")
+                    return "hot \u00B0";
+                return "ERROR \u00B0";
+            };
+            using (var fake = new FakeInstrument(answer))
+            using (var instrument = Instrument.OpenSocket("127.0.0.1", fake.Port))
+            {
+                var texts = new[] {
+                    new { Call = "GetConfig(\"unit\")", Text = instrument.GetConfig("unit"), Start = "25", End = "C" },
+                    new { Call = "Info().SerialNumber", Text = instrument.Info().SerialNumber, Start = "TS", End = "1" },
+                    new { Call = "Status()", Text = instrument.Status(), Start = "hot ", End = "" },
+                };
+                foreach (var t in texts)
+                {
+                    Check.Equal(t.Start.Length + 1 + t.End.Length, t.Text.Length, t.Call + " length: " + t.Text);
+                    Check.True(t.Text.StartsWith(t.Start) && t.Text.EndsWith(t.End), t.Call + ": " + t.Text);
+                }
+                var e = Check.Throws<RejectedException>(() => instrument.GetConfig("other"), "GetConfig(\"other\")");
+                Check.Equal(1, e.Failures.Count, "failure texts of the refusal");
+                const string Refusal = "GetConfig command execute failed. Received message is: ERROR ";
+                Check.Equal(Refusal.Length + 1, e.Failures[0].Length, "failure text: " + e.Failures[0]);
+                Check.True(e.Failures[0].StartsWith(Refusal), "failure text: " + e.Failures[0]);
             }
         }
 

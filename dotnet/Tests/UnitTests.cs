@@ -107,6 +107,9 @@ namespace Tarno.Tests
             Check.Equal("xxxxxxxx", AnsiText.FromBytes(full), "text filling its buffer");
             Check.Equal("xxx", AnsiText.FromBytes(full, 3), "text of a given length");
             Check.Equal("", AnsiText.FromBytes(new byte[4]), "empty buffer");
+            var latin1 = new byte[] { (byte)'A', 0xB0, (byte)'C', 0 };
+            string mixed = AnsiText.FromBytes(latin1);
+            Check.True(mixed.Length == 3 && mixed[0] == 'A' && mixed[2] == 'C', "byte that is not UTF-8: " + mixed);
         }
     }
 }
