@@ -11,6 +11,7 @@ namespace Tarno.Tests
             return new TestGroup("unit")
                 .Add("device list text into pairs", DeviceList)
                 .Add("result codes to exception classes", ResultCodes)
+                .Add("device list failures in the list's own terms", ListFailures)
                 .Add("text arguments that would break the command line", TextArguments)
                 .Add("texts from zero-filled and full buffers", TextBuffers);
         }
@@ -62,6 +63,25 @@ namespace Tarno.Tests
                 Check.True(full.Failures.SequenceEqual(texts), "failures kept for " + c.Code);
                 texts[0] = "changed";
                 Check.Equal("first text", full.Failures[0], "failures copied for " + c.Code);
+            }
+        }
+
+        private static void ListFailures()
+        {
+            var cases = new[] {
+                new { Code = -1, Message = "TARNO_list failed (-1): buffer null or size below 4" },
+                new { Code = -2, Message = "TARNO_list failed (-2): work area not available" },
+                new { Code = -3, Message = "TARNO_list failed (-3): text longer than the buffer" },
+                new { Code = -4, Message = "TARNO_list failed (-4): list processing failed" },
+                new { Code = -9, Message = "TARNO_list failed (-9): result -9" },
+            };
+            foreach (var c in cases)
+            {
+                var e = Library.ListFailure(c.Code);
+                Check.Equal(typeof(TarnoException), e.GetType(), "class for " + c.Code);
+                Check.Equal(c.Code, e.Code, "code");
+                Check.Equal("TARNO_list", e.Function, "function for " + c.Code);
+                Check.Equal(c.Message, e.Message, "message for " + c.Code);
             }
         }
 
