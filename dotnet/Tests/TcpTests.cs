@@ -22,6 +22,7 @@ namespace Tarno.Tests
                 .Add("IsCompleted is true for the reply 1 alone", Completion)
                 .Add("a refused reply throws RejectedException with the reply", Refused)
                 .Add("reply bytes that are not UTF-8 still come back as text", NonUtf8Replies)
+                .Add("text replies up to the buffer capacity, longer ones refused", TextCapacity)
                 .Add("a failed call takes its own failure text, not one another call left", OwnFailureText)
                 .Add("a silent instrument throws ExchangeException after the time-out", Silent)
                 .Add("an instrument that hangs up throws ExchangeException", HungUp)
@@ -149,6 +150,12 @@ namespace Tarno.Tests
             Tuple.Create<string, Action<Instrument>>("TARNO_GetIPAddress", i => i.GetIpAddress()),
             Tuple.Create<string, Action<Instrument>>("TARNO_TEC_Tube", i => i.TecTube()),
             Tuple.Create<string, Action<Instrument>>("TARNO_TrackPeak", i => i.TrackPeak(1)),
+            Tuple.Create<string, Action<Instrument>>("TARNO_IsData", i => i.IsData()),
+            Tuple.Create<string, Action<Instrument>>("TARNO_GetIPGateway", i => i.GetIpGateway()),
+            Tuple.Create<string, Action<Instrument>>("TARNO_GetIPDNS", i => i.GetIpDns()),
+            Tuple.Create<string, Action<Instrument>>("TARNO_GetDHCPStatus", i => i.GetDhcpStatus()),
+            Tuple.Create<string, Action<Instrument>>("TARNO_TEC_Laser", i => i.TecLaser()),
+            Tuple.Create<string, Action<Instrument>>("TARNO_TEC_Adm", i => i.TecAdm()),
         };
 
         private static void Refused()
@@ -209,6 +216,31 @@ namespace Tarno.Tests
                 const string Refusal = "GetConfig command execute failed. Received message is: ERROR ";
                 Check.Equal(Refusal.Length + 1, e.Failures[0].Length, "failure text: " + e.Failures[0]);
                 Check.True(e.Failures[0].StartsWith(Refusal), "failure text: " + e.Failures[0]);
+            }
+        }
+
+        // The Get functions and GetConfig keep room for the zero, Status does not.
+        private static void TextCapacity()
+        {
+            var cases = new[] {
+                new { Call = "GetIpAddress()", Run = (Func<Instrument, string>)(i => i.GetIpAddress()), Fits = 1023, Prefix = "SYSTem:IP?" },
+                new { Call = "GetIpDns()", Run = (Func<Instrument, string>)(i => i.GetIpDns()), Fits = 1023, Prefix = "SYSTem:DNS?" },
+                new { Call = "GetConfig(\"k\")", Run = (Func<Instrument, string>)(i => i.GetConfig("k")), Fits = 1023, Prefix = "GetConfig" },
+                new { Call = "Status()", Run = (Func<Instrument, string>)(i => i.Status()), Fits = 1024, Prefix = "Status" },
+            };
+            int length = 0;
+            using (var fake = new FakeInstrument(line => new string('x', length)))
+            using (var instrument = Instrument.OpenSocket("127.0.0.1", fake.Port))
+            {
+                foreach (var c in cases)
+                {
+                    length = c.Fits;
+                    Check.Equal(new string('x', c.Fits), c.Run(instrument), c.Call + " of " + c.Fits + " bytes");
+                    length = c.Fits + 1;
+                    var e = Check.Throws<RejectedException>(() => c.Run(instrument), c.Call + " of " + length + " bytes");
+                    Check.Equal(c.Prefix + " command execute failed. Received message is: " + new string('x', length),
+                                string.Join("|", e.Failures), c.Call + " failure text");
+                }
             }
         }
 
