@@ -14,12 +14,17 @@ namespace Tarno.Tests
 
         private static void Listed()
         {
+            var expected = new[] {
+                new[] { "TS0001", "0x40&0x60&Tarno&Mervalin&Com1&COM" },
+                new[] { "TS0002", "0x57&0x3c&Tarno&Mervalin&Com2&COM" },
+                new[] { "TS0003", "0x17&0x35&Tarno&Mervalin&Com3&COM" },
+            };
             var list = Library.ListInstruments();
-            Check.Equal(3, list.Count, "instruments");
-            foreach (var entry in list)
+            Check.Equal(expected.Length, list.Count, "instruments");
+            for (int i = 0; i < list.Count; ++i)
             {
-                Check.True(entry.Serial.Length > 0, "empty id");
-                Check.Contains("&", entry.Description, "description of " + entry.Serial);
+                Check.Equal(expected[i][0], list[i].Serial, "id " + i);
+                Check.Equal(expected[i][1], list[i].Description, "description " + i);
             }
         }
 
