@@ -24,6 +24,7 @@ namespace Tarno.Tests
                 .Add("reply bytes that are not UTF-8 still come back as text", NonUtf8Replies)
                 .Add("text replies up to the buffer capacity, longer ones refused", TextCapacity)
                 .Add("a failed call takes its own failure text, not one another call left", OwnFailureText)
+                .Add("a failed call takes its text also when the instrument was disposed meanwhile", TextAfterDispose)
                 .Add("a silent instrument throws ExchangeException after the time-out", Silent)
                 .Add("an instrument that hangs up throws ExchangeException", HungUp)
                 .Add("line breaks and null arguments are refused before sending", LineBreaks)
@@ -265,6 +266,21 @@ namespace Tarno.Tests
                 Check.Contains("Communication error. Error code: ", exchange.Failures[0], "Idle() failure text");
                 var left = FailureQueue.Claim(otherHandle, NativeMethods.ResultRejected, "MEASure:IDLE");
                 Check.Equal(Other, string.Join("|", left), "the other call's text");
+            }
+        }
+
+        // Another thread may dispose the instrument between a call's return and
+        // the claim of its text; the text must not stay behind for later calls.
+        private static void TextAfterDispose()
+        {
+            using (var fake = new FakeInstrument(line => Refusal))
+            {
+                var handle = NativeMethods.TARNO_open_socket("127.0.0.1", fake.Port);
+                Check.Equal(NativeMethods.ResultRejected, NativeMethods.TARNO_Idle(handle), "Idle on the handle");
+                handle.Dispose();
+                var texts = FailureQueue.Claim(handle, NativeMethods.ResultRejected, "MEASure:IDLE");
+                Check.Equal("MEASure:IDLE command execute failed. Received message is: " + Refusal,
+                            string.Join("|", texts), "text claimed after Dispose()");
             }
         }
 
