@@ -9,6 +9,7 @@ namespace Tarno.Tests
                 .Add("three simulated instruments are listed", Listed)
                 .Add("identity, configuration and readings", Readings)
                 .Add("data records count up", Data)
+                .Add("any serial number opens; a simulated instrument takes no TCP time-out", OpenAndTimeout)
                 .Add("unanswered command throws ExchangeException", Unanswered);
         }
 
@@ -44,6 +45,18 @@ namespace Tarno.Tests
             {
                 Expect.SimulatedData(instrument.FetchData(), 1);
                 Expect.SimulatedData(instrument.FetchData(), 2);
+            }
+        }
+
+        private static void OpenAndTimeout()
+        {
+            using (var instrument = Instrument.OpenSerial("no such port"))
+                Expect.SimulatedInfo(instrument.Info());
+            using (var instrument = Instrument.OpenSocket("simulated", 0))
+            {
+                var e = Check.Throws<ExchangeException>(() => instrument.SetTcpTimeout(1000), "SetTcpTimeout(1000)");
+                Check.Equal("TARNO_SetTCPTimeout", e.Function, "Function");
+                Check.Equal(0, e.Failures.Count, "failure texts");
             }
         }
 
