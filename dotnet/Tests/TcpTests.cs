@@ -23,6 +23,7 @@ namespace Tarno.Tests
                 .Add("a refused reply throws RejectedException with the reply", Refused)
                 .Add("reply bytes that are not UTF-8 still come back as text", NonUtf8Replies)
                 .Add("text replies up to the buffer capacity, longer ones refused", TextCapacity)
+                .Add("record texts that fill their field have no terminator", FullRecordTexts)
                 .Add("a failed call takes its own failure text, not one another call left", OwnFailureText)
                 .Add("a failed call takes its text also when the instrument was disposed meanwhile", TextAfterDispose)
                 .Add("a silent instrument throws ExchangeException after the time-out", Silent)
@@ -242,6 +243,26 @@ namespace Tarno.Tests
                     Check.Equal(c.Prefix + " command execute failed. Received message is: " + new string('x', length),
                                 string.Join("|", e.Failures), c.Call + " failure text");
                 }
+            }
+        }
+
+        private static void FullRecordTexts()
+        {
+            string state = new string('s', 20), serial = new string('n', 64), status = new string('c', 16);
+            string data = "state=" + state + string.Concat(Enumerable.Range(1, 25).Select(n => ",k=" + n));
+            string info = "a=" + serial + ",a=p,a=m,a=f,a=h,a=d,a=" + status + ",a=w";
+            using (var fake = new FakeInstrument(line => line == "MEASure:FETChdata?" ? data : info))
+            using (var instrument = Instrument.OpenSocket("127.0.0.1", fake.Port))
+            {
+                var record = instrument.FetchData();
+                Check.Equal(state, record.State, "State of 20 characters");
+                Check.Equal(1, record.Counter, "Counter after it");
+                Check.Equal(25, record.AuxStatus, "AuxStatus: field 25");
+                var identity = instrument.Info();
+                Check.Equal(serial, identity.SerialNumber, "SerialNumber of 64 characters");
+                Check.Equal("p", identity.ProductionString, "ProductionString after it");
+                Check.Equal(status, identity.ConnectionStatus, "ConnectionStatus of 16 characters");
+                Check.Equal("w", identity.WarmUpStatus, "WarmUpStatus after it");
             }
         }
 
