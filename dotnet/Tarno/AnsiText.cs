@@ -1,13 +1,19 @@
 using System;
 using System.Runtime.InteropServices;
+using System.Text;
 
 namespace Tarno
 {
     // Texts to and from the library's char buffers, in the same code page that
     // the marshaller uses for string arguments (the system's ANSI code page on
-    // Windows, UTF-8 on Linux).
+    // Windows, UTF-8 on Linux). Replies are the instrument's bytes: a byte that
+    // is not valid UTF-8 becomes U+FFFD rather than an exception (Mono's
+    // PtrToStringAnsi throws on one).
     internal static class AnsiText
     {
+        private static readonly bool Windows = Environment.OSVersion.Platform == PlatformID.Win32NT;
+        private static readonly Encoding Utf8 = new UTF8Encoding(false, false);
+
         // The text before the first zero byte, or the first `length` bytes.
         public static string FromBytes(byte[] bytes, int length)
         {
@@ -16,6 +22,8 @@ namespace Tarno
                 ++end;
             if (end == 0)
                 return string.Empty;
+            if (!Windows)
+                return Utf8.GetString(bytes, 0, end);
             GCHandle pinned = GCHandle.Alloc(bytes, GCHandleType.Pinned);
             try
             {

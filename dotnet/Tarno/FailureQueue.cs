@@ -53,21 +53,16 @@ namespace Tarno
             return ExchangeText.IsMatch(text) || text.Contains(" refused: ");
         }
 
+        // Also after another thread has disposed the instrument since the
+        // call: the text is still queued and must not be left for others.
         private static void Drain(InstrumentHandle handle)
         {
             if (buffer == null)
                 buffer = new byte[Capacity];
+            IntPtr value = handle.DangerousGetHandle();
             while (true)
             {
-                int result;
-                try
-                {
-                    result = NativeMethods.TARNO_GetError(handle, buffer, buffer.Length);
-                }
-                catch (ObjectDisposedException)
-                {
-                    return;  // disposed by another thread since the call
-                }
+                int result = NativeMethods.TARNO_GetError(value, buffer, buffer.Length);
                 if (result == 0)
                     Pool.Add(AnsiText.FromBytes(buffer));
                 else if (result == -2)

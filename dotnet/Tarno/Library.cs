@@ -36,8 +36,33 @@ namespace Tarno
                 if (result >= 0)
                     return ParseList(AnsiText.FromBytes(buffer));
                 if (result != -3 || size >= MaxListBytes)
-                    throw new TarnoException("TARNO_list", result, null);
+                    throw ListFailure(result);
             }
+        }
+
+        // The device list's own codes, which are not those of the instrument functions.
+        internal static TarnoException ListFailure(int result)
+        {
+            string detail;
+            switch (result)
+            {
+            case -1:
+                detail = "buffer null or size below 4";
+                break;
+            case -2:
+                detail = "work area not available";
+                break;
+            case -3:
+                detail = "text longer than the buffer";
+                break;
+            case -4:
+                detail = "list processing failed";
+                break;
+            default:
+                detail = "result " + result;
+                break;
+            }
+            return new TarnoException("TARNO_list", result, null, detail);
         }
 
         // "id,description,id,description..." into pairs.

@@ -35,8 +35,9 @@ namespace Tarno
         internal static extern void TARNO_close_handle(IntPtr handle);
         [DllImport(Library, CallingConvention = Convention)]
         internal static extern int TARNO_SetTCPTimeout(InstrumentHandle handle, int timeoutMs);
+        // The handle is only tested for null: its value serves after it was closed.
         [DllImport(Library, CallingConvention = Convention)]
-        internal static extern int TARNO_GetError(InstrumentHandle handle, [Out] byte[] buffer, int size);
+        internal static extern int TARNO_GetError(IntPtr handle, [Out] byte[] buffer, int size);
 
         // Device list.
         [DllImport(Library, CallingConvention = Convention)]

@@ -31,8 +31,9 @@ namespace Tarno
             Failures = failures == null ? NoFailures : new ReadOnlyCollection<string>(new List<string>(failures));
         }
 
-        /// <summary>The result code: -1 exchange failed, -2 reply refused, -3 handle closing,
-        /// or another negative value of the device list.</summary>
+        /// <summary>The result code: for an instrument function -1 exchange failed, -2 reply
+        /// refused, -3 handle closing; for <c>TARNO_list</c> its own negative result; for the socket
+        /// client the negated Winsock error number.</summary>
         public int Code { get; }
 
         /// <summary>The C function that failed, for example "TARNO_Idle".</summary>

@@ -9,11 +9,14 @@ using System.Threading;
 namespace Tarno.Tests
 {
     // A TCP peer that records the command lines it receives and answers each
-    // with what `answer` returns (null: no reply). Serves one connection.
+    // with what `answer` returns (null: no reply), one byte per character
+    // (Latin-1), so that a reply can hold any byte. Serves one connection.
     internal sealed class FakeInstrument : IDisposable
     {
         // An answer that closes the connection instead of replying.
         public const string Hangup = "\u0004hang up";
+
+        private static readonly Encoding Latin1 = Encoding.GetEncoding(28591);
 
         private readonly TcpListener listener;
         private readonly Func<string, string> answer;
@@ -71,7 +74,7 @@ namespace Tarno.Tests
                         client.Close();
                         break;
                     }
-                    byte[] bytes = Encoding.ASCII.GetBytes(reply + "\r\n");
+                    byte[] bytes = Latin1.GetBytes(reply + "\r\n");
                     stream.Write(bytes, 0, bytes.Length);
                 }
             }

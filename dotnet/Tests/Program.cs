@@ -31,6 +31,7 @@ namespace Tarno.Tests
             runner.Run(UnitTests.Create());
             runner.Run(RecordTests.Create());
             runner.Run(LayoutTests.Create(args[0], args[1]));
+            runner.Run(SignatureTests.Create(args[1]));
 
             // Simulation mode lasts for the library's life: the TCP groups come first.
             Library.Init(false);

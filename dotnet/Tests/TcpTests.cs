@@ -21,7 +21,11 @@ namespace Tarno.Tests
                 .Add("command lines sent for each call", CommandLines)
                 .Add("IsCompleted is true for the reply 1 alone", Completion)
                 .Add("a refused reply throws RejectedException with the reply", Refused)
+                .Add("reply bytes that are not UTF-8 still come back as text", NonUtf8Replies)
+                .Add("text replies up to the buffer capacity, longer ones refused", TextCapacity)
+                .Add("record texts that fill their field have no terminator", FullRecordTexts)
                 .Add("a failed call takes its own failure text, not one another call left", OwnFailureText)
+                .Add("a failed call takes its text also when the instrument was disposed meanwhile", TextAfterDispose)
                 .Add("a silent instrument throws ExchangeException after the time-out", Silent)
                 .Add("an instrument that hangs up throws ExchangeException", HungUp)
                 .Add("line breaks and null arguments are refused before sending", LineBreaks)
@@ -148,6 +152,12 @@ namespace Tarno.Tests
             Tuple.Create<string, Action<Instrument>>("TARNO_GetIPAddress", i => i.GetIpAddress()),
             Tuple.Create<string, Action<Instrument>>("TARNO_TEC_Tube", i => i.TecTube()),
             Tuple.Create<string, Action<Instrument>>("TARNO_TrackPeak", i => i.TrackPeak(1)),
+            Tuple.Create<string, Action<Instrument>>("TARNO_IsData", i => i.IsData()),
+            Tuple.Create<string, Action<Instrument>>("TARNO_GetIPGateway", i => i.GetIpGateway()),
+            Tuple.Create<string, Action<Instrument>>("TARNO_GetIPDNS", i => i.GetIpDns()),
+            Tuple.Create<string, Action<Instrument>>("TARNO_GetDHCPStatus", i => i.GetDhcpStatus()),
+            Tuple.Create<string, Action<Instrument>>("TARNO_TEC_Laser", i => i.TecLaser()),
+            Tuple.Create<string, Action<Instrument>>("TARNO_TEC_Adm", i => i.TecAdm()),
         };
 
         private static void Refused()
@@ -176,6 +186,86 @@ namespace Tarno.Tests
             }
         }
 
+        // 0xB0 (a Latin-1 degree sign) alone is not UTF-8: it must not turn a
+        // reply or a refusal into an exception of the text conversion.
+        private static void NonUtf8Replies()
+        {
+            const string Info = "serial_number=TS\u00B01,a=b,a=c,a=d,a=e,a=f,a=g,a=h";
+            Func<string, string> answer = line => {
+                if (line == "SYSTem:CONFig? unit")
+                    return "25\u00B0C";
+                if (line == "SYSTEM:Info?")
+                    return Info;
+                if (line == "SYSTem:STATus?")
+                    return "hot \u00B0";
+                return "ERROR \u00B0";
+            };
+            using (var fake = new FakeInstrument(answer))
+            using (var instrument = Instrument.OpenSocket("127.0.0.1", fake.Port))
+            {
+                var texts = new[] {
+                    new { Call = "GetConfig(\"unit\")", Text = instrument.GetConfig("unit"), Start = "25", End = "C" },
+                    new { Call = "Info().SerialNumber", Text = instrument.Info().SerialNumber, Start = "TS", End = "1" },
+                    new { Call = "Status()", Text = instrument.Status(), Start = "hot ", End = "" },
+                };
+                foreach (var t in texts)
+                {
+                    Check.Equal(t.Start.Length + 1 + t.End.Length, t.Text.Length, t.Call + " length: " + t.Text);
+                    Check.True(t.Text.StartsWith(t.Start) && t.Text.EndsWith(t.End), t.Call + ": " + t.Text);
+                }
+                var e = Check.Throws<RejectedException>(() => instrument.GetConfig("other"), "GetConfig(\"other\")");
+                Check.Equal(1, e.Failures.Count, "failure texts of the refusal");
+                const string Refusal = "GetConfig command execute failed. Received message is: ERROR ";
+                Check.Equal(Refusal.Length + 1, e.Failures[0].Length, "failure text: " + e.Failures[0]);
+                Check.True(e.Failures[0].StartsWith(Refusal), "failure text: " + e.Failures[0]);
+            }
+        }
+
+        // The Get functions and GetConfig keep room for the zero, Status does not.
+        private static void TextCapacity()
+        {
+            var cases = new[] {
+                new { Call = "GetIpAddress()", Run = (Func<Instrument, string>)(i => i.GetIpAddress()), Fits = 1023, Prefix = "SYSTem:IP?" },
+                new { Call = "GetIpDns()", Run = (Func<Instrument, string>)(i => i.GetIpDns()), Fits = 1023, Prefix = "SYSTem:DNS?" },
+                new { Call = "GetConfig(\"k\")", Run = (Func<Instrument, string>)(i => i.GetConfig("k")), Fits = 1023, Prefix = "GetConfig" },
+                new { Call = "Status()", Run = (Func<Instrument, string>)(i => i.Status()), Fits = 1024, Prefix = "Status" },
+            };
+            int length = 0;
+            using (var fake = new FakeInstrument(line => new string('x', length)))
+            using (var instrument = Instrument.OpenSocket("127.0.0.1", fake.Port))
+            {
+                foreach (var c in cases)
+                {
+                    length = c.Fits;
+                    Check.Equal(new string('x', c.Fits), c.Run(instrument), c.Call + " of " + c.Fits + " bytes");
+                    length = c.Fits + 1;
+                    var e = Check.Throws<RejectedException>(() => c.Run(instrument), c.Call + " of " + length + " bytes");
+                    Check.Equal(c.Prefix + " command execute failed. Received message is: " + new string('x', length),
+                                string.Join("|", e.Failures), c.Call + " failure text");
+                }
+            }
+        }
+
+        private static void FullRecordTexts()
+        {
+            string state = new string('s', 20), serial = new string('n', 64), status = new string('c', 16);
+            string data = "state=" + state + string.Concat(Enumerable.Range(1, 25).Select(n => ",k=" + n));
+            string info = "a=" + serial + ",a=p,a=m,a=f,a=h,a=d,a=" + status + ",a=w";
+            using (var fake = new FakeInstrument(line => line == "MEASure:FETChdata?" ? data : info))
+            using (var instrument = Instrument.OpenSocket("127.0.0.1", fake.Port))
+            {
+                var record = instrument.FetchData();
+                Check.Equal(state, record.State, "State of 20 characters");
+                Check.Equal(1, record.Counter, "Counter after it");
+                Check.Equal(25, record.AuxStatus, "AuxStatus: field 25");
+                var identity = instrument.Info();
+                Check.Equal(serial, identity.SerialNumber, "SerialNumber of 64 characters");
+                Check.Equal("p", identity.ProductionString, "ProductionString after it");
+                Check.Equal(status, identity.ConnectionStatus, "ConnectionStatus of 16 characters");
+                Check.Equal("w", identity.WarmUpStatus, "WarmUpStatus after it");
+            }
+        }
+
         // Another handle's refusal waits in the library's queue, as when calls
         // on several threads fail at the same moment.
         private static void OwnFailureText()
@@ -197,6 +287,21 @@ namespace Tarno.Tests
                 Check.Contains("Communication error. Error code: ", exchange.Failures[0], "Idle() failure text");
                 var left = FailureQueue.Claim(otherHandle, NativeMethods.ResultRejected, "MEASure:IDLE");
                 Check.Equal(Other, string.Join("|", left), "the other call's text");
+            }
+        }
+
+        // Another thread may dispose the instrument between a call's return and
+        // the claim of its text; the text must not stay behind for later calls.
+        private static void TextAfterDispose()
+        {
+            using (var fake = new FakeInstrument(line => Refusal))
+            {
+                var handle = NativeMethods.TARNO_open_socket("127.0.0.1", fake.Port);
+                Check.Equal(NativeMethods.ResultRejected, NativeMethods.TARNO_Idle(handle), "Idle on the handle");
+                handle.Dispose();
+                var texts = FailureQueue.Claim(handle, NativeMethods.ResultRejected, "MEASure:IDLE");
+                Check.Equal("MEASure:IDLE command execute failed. Received message is: " + Refusal,
+                            string.Join("|", texts), "text claimed after Dispose()");
             }
         }
 

@@ -11,6 +11,7 @@ namespace Tarno.Tests
             return new TestGroup("unit")
                 .Add("device list text into pairs", DeviceList)
                 .Add("result codes to exception classes", ResultCodes)
+                .Add("device list failures in the list's own terms", ListFailures)
                 .Add("text arguments that would break the command line", TextArguments)
                 .Add("texts from zero-filled and full buffers", TextBuffers);
         }
@@ -65,6 +66,25 @@ namespace Tarno.Tests
             }
         }
 
+        private static void ListFailures()
+        {
+            var cases = new[] {
+                new { Code = -1, Message = "TARNO_list failed (-1): buffer null or size below 4" },
+                new { Code = -2, Message = "TARNO_list failed (-2): work area not available" },
+                new { Code = -3, Message = "TARNO_list failed (-3): text longer than the buffer" },
+                new { Code = -4, Message = "TARNO_list failed (-4): list processing failed" },
+                new { Code = -9, Message = "TARNO_list failed (-9): result -9" },
+            };
+            foreach (var c in cases)
+            {
+                var e = Library.ListFailure(c.Code);
+                Check.Equal(typeof(TarnoException), e.GetType(), "class for " + c.Code);
+                Check.Equal(c.Code, e.Code, "code");
+                Check.Equal("TARNO_list", e.Function, "function for " + c.Code);
+                Check.Equal(c.Message, e.Message, "message for " + c.Code);
+            }
+        }
+
         private static void TextArguments()
         {
             var cases = new[] {
@@ -107,6 +127,9 @@ namespace Tarno.Tests
             Check.Equal("xxxxxxxx", AnsiText.FromBytes(full), "text filling its buffer");
             Check.Equal("xxx", AnsiText.FromBytes(full, 3), "text of a given length");
             Check.Equal("", AnsiText.FromBytes(new byte[4]), "empty buffer");
+            var latin1 = new byte[] { (byte)'A', 0xB0, (byte)'C', 0 };
+            string mixed = AnsiText.FromBytes(latin1);
+            Check.True(mixed.Length == 3 && mixed[0] == 'A' && mixed[2] == 'C', "byte that is not UTF-8: " + mixed);
         }
     }
 }
