@@ -99,7 +99,7 @@ TEST(SerialConcurrency, ClosingReleasesEveryWaitingCallWithItsCodeAndText) {
     fromHandle(handle)->setReplyTimeout(1500ms);
     const std::vector<test::HandleCall> inLine(3, [](TARNO_HANDLE h) { return TARNO_Idle(h); });
     const test::ClosingOutcome outcome = test::closeWhileCallsWait(handle, TARNO_TCP_Open, inLine);
-    test::expectEveryCallReleased(outcome, inLine.size(), "");
+    test::expectEveryCallReleased(outcome, inLine.size(), {""});
     // The port is free again.
     TARNO_HANDLE again = TARNO_open_sn("TS0001");
     EXPECT_NE(again, nullptr);

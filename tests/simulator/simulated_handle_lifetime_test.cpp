@@ -44,7 +44,7 @@ TEST_F(SimulatedHandleLifetime, ClosingReleasesEveryWaitingCallWithItsCodeAndTex
     };
     // The simulated instrument does not answer MEASure:TCP:OPEN.
     const ClosingOutcome outcome = closeWhileCallsWait(handle, TARNO_TCP_Open, inLine);
-    expectEveryCallReleased(outcome, inLine.size(), "");
+    expectEveryCallReleased(outcome, inLine.size(), {""});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -51,17 +52,21 @@ inline ClosingOutcome closeWhileCallsWait(TARNO_HANDLE handle, const HandleCall&
 }
 
 // What every kind of handle gives: the unanswered call fails at its reply
-// time-out with unansweredText, each call in line fails at once with a text
-// of its own, and the call made during the close is not queued.
+// time-out with one of unansweredTexts, each call in line fails at once with a
+// text of its own, and the call made during the close is not queued.
 inline void expectEveryCallReleased(const ClosingOutcome& outcome, size_t inLine,
-                                    const std::string& unansweredText) {
+                                    const std::vector<std::string>& unansweredTexts) {
     EXPECT_EQ(outcome.unanswered, RESULT_FAILED);
     EXPECT_EQ(outcome.inLine, std::vector<int32_t>(inLine, RESULT_FAILED));
     EXPECT_EQ(outcome.duringClose, RESULT_NOT_QUEUED);
     EXPECT_TRUE(outcome.closeStillRunning);
-    std::vector<std::string> texts(inLine, std::string(kHandleClosedText));
-    texts.push_back(unansweredText);  // the time-out, last
-    EXPECT_EQ(takeAllErrors(), texts);
+    std::vector<std::string> texts = takeAllErrors();
+    ASSERT_EQ(texts.size(), inLine + 1) << ::testing::PrintToString(texts);
+    const std::string unanswered = texts.back();  // the time-out, last
+    texts.pop_back();
+    EXPECT_EQ(texts, std::vector<std::string>(inLine, std::string(kHandleClosedText)));
+    EXPECT_NE(std::find(unansweredTexts.begin(), unansweredTexts.end(), unanswered), unansweredTexts.end())
+        << "unanswered call's text: \"" << unanswered << '"';
 }
 
 }  // namespace tarno::test

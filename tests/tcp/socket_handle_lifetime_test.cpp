@@ -23,7 +23,8 @@ using SocketHandleLifetime = LibraryTest;
 
 // As for a simulated handle, except that the close shuts the connection down
 // under the call in progress: its text is the failure of the read that met
-// the closed connection.
+// the closed connection, or none when the close came between two of its
+// reads (a wider window on slow machines).
 TEST_F(SocketHandleLifetime, ClosingReleasesEveryWaitingCallWithItsCodeAndText) {
     PeerScript script;
     script.respond = [](const std::string& line) { return line == "MEASure:TCP:OPEN" ? "" : "OK\r\n"; };
@@ -33,7 +34,7 @@ TEST_F(SocketHandleLifetime, ClosingReleasesEveryWaitingCallWithItsCodeAndText) 
     fromHandle(handle)->setReplyTimeout(1500ms);
     const std::vector<HandleCall> inLine(3, [](TARNO_HANDLE h) { return TARNO_Idle(h); });
     const ClosingOutcome outcome = closeWhileCallsWait(handle, TARNO_TCP_Open, inLine);
-    expectEveryCallReleased(outcome, inLine.size(), "Communication error. Error code: -10086");
+    expectEveryCallReleased(outcome, inLine.size(), {"Communication error. Error code: -10086", ""});
     EXPECT_EQ(peer.lines(), std::vector<std::string>{"MEASure:TCP:OPEN"});
     EXPECT_TRUE(peer.waitForConnectionsEnded(1));
 }
