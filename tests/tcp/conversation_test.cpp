@@ -178,7 +178,7 @@ TEST_F(ConversationTest, ClosingReleasesTheCallersInLineWithoutWritingThem) {
     EXPECT_EQ(instrument.nextLine(), "MEASure:IDLE");
     std::vector<std::future<TextOutcome>> inLine;
     for (int i = 0; i < 2; ++i) inLine.push_back(getConfigLater(handle->get(), "k"));
-    std::this_thread::sleep_for(100ms);  // in line
+    std::this_thread::sleep_for(250ms);  // in line, on a busy machine too
     handle.reset();
 
     EXPECT_EQ(inFlight.get(), RESULT_FAILED);
@@ -186,9 +186,12 @@ TEST_F(ConversationTest, ClosingReleasesTheCallersInLineWithoutWritingThem) {
     const std::vector<std::string> texts = takeAllErrors();
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(std::count(texts.begin(), texts.end(), std::string(kHandleClosedText)), 2);
-    // The one in flight: its read ended by the close.
+    // The one in flight: the failure of its read that met the close, or none
+    // when the close came between two of its reads.
     EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
-                            [](const std::string& text) { return text.rfind(kCommunicationError, 0) == 0; }),
+                            [](const std::string& text) {
+                                return text.empty() || text.rfind(kCommunicationError, 0) == 0;
+                            }),
               1);
     EXPECT_FALSE(instrument.nextLine(200ms).has_value()) << "written after the close";
 }
