@@ -32,25 +32,21 @@ int listInstruments(Context& context) {
     if (count < 0) throw CallFailed("TARNO_list", count, {});
     // "id,vid&pid&product&manufacturer&port&COM,..." in pairs.
     static const char* const kColumns[] = {"id", "vid", "pid", "product", "manufacturer", "port"};
+    const auto entry = [](const std::string& id, const std::vector<std::string>& parts) {
+        Record record;
+        record.text(kColumns[0], id);
+        for (size_t column = 1; column < 6; ++column) record.text(kColumns[column], parts[column - 1]);
+        return record;
+    };
     const std::vector<std::string> tokens = splitAt(buffer.data(), ',');
     RecordStream stream(context.options.format);
-    bool printed = false;
     for (size_t i = 0; i + 1 < tokens.size(); i += 2) {
         std::vector<std::string> parts = splitAt(tokens[i + 1], '&');
         parts.resize(6);
-        Record record;
-        record.text(kColumns[0], tokens[i]);
-        for (size_t column = 1; column < 6; ++column) record.text(kColumns[column], parts[column - 1]);
-        stream.print(record);
-        printed = true;
+        stream.print(entry(tokens[i], parts));
     }
+    const bool printed = stream.finish(entry("", std::vector<std::string>(5)));
     if (!printed && context.options.format == Format::Table) std::fprintf(stderr, "no instrument found\n");
-    // An empty CSV list still names its columns, so that readers see an empty table.
-    if (!printed && context.options.format == Format::Csv) {
-        std::string header;
-        for (const char* column : kColumns) header += std::string(header.empty() ? "" : ",") + column;
-        writeOut(stdout, header + "\n");
-    }
     return kExitOk;
 }
 

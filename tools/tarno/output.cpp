@@ -161,6 +161,14 @@ std::string jsonObject(const Record& record) {
     return object + "}";
 }
 
+// The names of record's fields as one CSV line.
+std::string csvHeader(const Record& record) {
+    std::string header;
+    for (size_t i = 0; i < record.fields.size(); ++i)
+        header += (i ? "," : "") + csvQuoted(record.fields[i].name);
+    return header + "\n";
+}
+
 }  // namespace
 
 void printRecord(const Record& record, Format format, std::FILE* out) {
@@ -203,6 +211,11 @@ std::string RecordStream::cell(const Record::Field& field, size_t column, bool h
     return (column ? "  " : "") + (field.numeric ? padding + text : text + padding);
 }
 
+bool RecordStream::finish(const Record& columns) {
+    if (!started_ && format_ == Format::Csv) writeOut(out_, csvHeader(columns));
+    return started_;
+}
+
 void RecordStream::print(const Record& record) {
     std::string text;
     switch (format_) {
@@ -210,12 +223,7 @@ void RecordStream::print(const Record& record) {
             text = jsonObject(record) + "\n";
             break;
         case Format::Csv: {
-            if (!started_) {
-                for (size_t i = 0; i < record.fields.size(); ++i) {
-                    text += (i ? "," : "") + csvQuoted(record.fields[i].name);
-                }
-                text += "\n";
-            }
+            if (!started_) text = csvHeader(record);
             for (size_t i = 0; i < record.fields.size(); ++i) {
                 text += (i ? "," : "") + csvQuoted(record.fields[i].value);
             }

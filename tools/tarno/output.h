@@ -50,6 +50,10 @@ class RecordStream {
 public:
     RecordStream(Format format, std::FILE* out = stdout) : format_(format), out_(out) {}
     void print(const Record& record);
+    // Ends a stream that may have printed nothing: CSV then still prints the
+    // header line of columns (their values unused), so that a reader sees an
+    // empty table. True when any record was printed.
+    bool finish(const Record& columns);
 
 private:
     std::string cell(const Record::Field& field, size_t column, bool header) const;
