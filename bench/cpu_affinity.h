@@ -3,6 +3,7 @@
 // Restricting the benchmark process to some cores, for the busy-machine rows,
 // or one thread to one core, so that contenders meet the same placement.
 
+#include <optional>
 #include <vector>
 
 namespace tarno::bench {
@@ -28,11 +29,12 @@ private:
     bool pinned_ = false;
 };
 
-// Restricts the calling thread to one core for as long as it lives; the
-// threads and processes it starts meanwhile inherit the restriction.
+// Restricts the calling thread to one core for as long as it lives (without
+// a core, changes nothing); the threads and processes it starts meanwhile
+// inherit the restriction.
 class ThreadPinning {
 public:
-    explicit ThreadPinning(int core);
+    explicit ThreadPinning(std::optional<int> core);
     ~ThreadPinning();
     ThreadPinning(const ThreadPinning&) = delete;
     ThreadPinning& operator=(const ThreadPinning&) = delete;
@@ -40,8 +42,8 @@ public:
     bool pinned() const { return pinned_; }
 
 private:
-    std::vector<int> before_;
-    bool pinned_ = false;
+    std::vector<int> before_;  // empty when nothing was changed
+    bool pinned_ = true;
 };
 
 }  // namespace tarno::bench

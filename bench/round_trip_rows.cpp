@@ -81,9 +81,8 @@ Placement placement() {
 
 std::unique_ptr<InstrumentPeer> startPeer(const BenchSetup& setup, microseconds delay,
                                           std::optional<int> core) {
-    std::optional<ThreadPinning> pinning;  // inherited by the peer's process
-    if (core) pinning.emplace(*core);
-    if (pinning && !pinning->pinned()) throw std::runtime_error("the peer could not be pinned");
+    const ThreadPinning pinning(core);  // inherited by the peer's process
+    if (!pinning.pinned()) throw std::runtime_error("the peer could not be pinned");
     return std::make_unique<InstrumentPeer>(PeerOptions{setup.peerProgram, delay, false, 0});
 }
 

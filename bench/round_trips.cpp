@@ -103,14 +103,13 @@ Contender tcpRoundTrips(const BenchSetup& setup, Report& report, const std::stri
     RawLine raw = RawLine::tcp(port);
     std::vector<Contender> contenders;
     {
-        std::optional<ThreadPinning> pinning;
-        if (callerCore) pinning.emplace(*callerCore);
+        const ThreadPinning pinning(callerCore);
         VisaClient visa(setup.visa, "TCPIP::127.0.0.1::" + std::to_string(port) + "::SOCKET", "MEASure:IDLE",
                         "OK");
         contenders.push_back(libraryCalls("library over TCP", handle, idle));
         contenders.push_back(rawCalls("raw socket", raw, "MEASure:IDLE", "OK"));
         contenders.push_back(visaCalls("VISA client", visa));
-        if (pinning && !pinning->pinned()) {
+        if (!pinning.pinned()) {
             for (Contender& contender : contenders) contender.failure = "the caller could not be pinned";
         }
         measureInTurns(setup, pacing, contenders);

@@ -54,12 +54,15 @@ ProcessPinning::~ProcessPinning() {
     restrictThreads(setOf(before_));
 }
 
-ThreadPinning::ThreadPinning(int core) : before_(allowedCores()) {
-    const cpu_set_t set = setOf({core});
+ThreadPinning::ThreadPinning(std::optional<int> core) {
+    if (!core) return;
+    before_ = allowedCores();
+    const cpu_set_t set = setOf({*core});
     pinned_ = ::sched_setaffinity(0, sizeof set, &set) == 0;
 }
 
 ThreadPinning::~ThreadPinning() {
+    if (before_.empty()) return;
     const cpu_set_t set = setOf(before_);
     ::sched_setaffinity(0, sizeof set, &set);
 }
