@@ -76,11 +76,13 @@ REFUSAL_PREFIXES = {
 R = TypeVar("R")
 
 
-def text_argument(value: Union[str, bytes], name: str) -> bytes:
-    """A text argument as bytes; CR, LF or a zero byte raise ValueError
-    (the first two would put a second command line on the wire, a zero
-    would cut the text short)."""
-    raw = value.encode("utf-8") if isinstance(value, str) else value
+def text_argument(
+    value: Union[str, bytes], name: str, encode: Callable[[str], bytes] = lambda text: text.encode("utf-8")
+) -> bytes:
+    """A text argument as bytes (a str through ``encode``, UTF-8 unless
+    told); CR, LF or a zero byte raise ValueError (the first two would put a
+    second command line on the wire, a zero would cut the text short)."""
+    raw = encode(value) if isinstance(value, str) else value
     if not isinstance(raw, bytes):
         raise TypeError("%s must be str or bytes" % name)
     for byte, label in ((b"\r", "CR"), (b"\n", "LF"), (b"\0", "a zero byte")):

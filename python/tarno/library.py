@@ -9,7 +9,7 @@ from typing import List, Optional
 from . import _cdefs, _loader
 from .errors import OpenError, TarnoError
 from .instrument import Instrument, port_argument, text_argument
-from .records import InstrumentEntry, decode
+from .records import InstrumentEntry, decode, decode_device_text, encode_device_text
 
 _lock = threading.Lock()
 _library: Optional[ctypes.CDLL] = None
@@ -74,9 +74,11 @@ def open_socket(host: str, port: int = 5025) -> Instrument:
 def open_serial(serial_or_port: str) -> Instrument:
     """Opens the instrument with this serial number, or this port name (on
     Linux its device node, for example /dev/ttyUSB0), at 115200 baud 8N1.
-    Raises OpenError when no such instrument is attached or its port is held."""
-    raw = text_argument(serial_or_port, "serial_or_port")
-    return _open("TARNO_open_sn", decode(raw), raw)
+    Raises OpenError when no such instrument is attached or its port is held.
+    On Windows a str is given to the library in the ANSI code page, as the
+    device list has it (ValueError for characters it lacks)."""
+    raw = text_argument(serial_or_port, "serial_or_port", encode_device_text)
+    return _open("TARNO_open_sn", decode_device_text(raw), raw)
 
 
 _LIST_FAILURES = {
@@ -110,7 +112,7 @@ def list_instruments() -> List[InstrumentEntry]:
             continue
         if count < 0:
             raise TarnoError(count, "TARNO_list", (_LIST_FAILURES.get(count, "failed"),))
-        entries = parse_instrument_list(decode(buffer.value))
+        entries = parse_instrument_list(decode_device_text(buffer.value))
         if len(entries) != count:
             raise TarnoError(count, "TARNO_list", ("%d instruments but %d in the text" % (count, len(entries)),))
         return entries

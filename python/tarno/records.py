@@ -6,6 +6,7 @@ from __future__ import annotations
 import ctypes
 import dataclasses
 import numbers
+import sys
 from dataclasses import dataclass
 from typing import Any, ClassVar, NamedTuple, Tuple, Type, TypeVar
 
@@ -17,6 +18,23 @@ INT32_MIN, INT32_MAX = -(1 << 31), (1 << 31) - 1
 def decode(raw: bytes) -> str:
     """A text field or reply as str (bytes that are not UTF-8 are replaced)."""
     return raw.decode("utf-8", errors="replace")
+
+
+# The device list, and the serial numbers and port names the library matches
+# against it, are in the ANSI code page on Windows (the system's device names
+# are localised there: "Serielles USB-Ger\u00e4t (COM3)"), in UTF-8 elsewhere.
+DEVICE_TEXT_ENCODING = "mbcs" if sys.platform == "win32" else "utf-8"
+
+
+def decode_device_text(raw: bytes) -> str:
+    """Text of the device list as str (bytes the encoding lacks are replaced)."""
+    return raw.decode(DEVICE_TEXT_ENCODING, errors="replace")
+
+
+def encode_device_text(text: str) -> bytes:
+    """A serial number or port name in the device list's encoding;
+    UnicodeEncodeError (a ValueError) for characters it cannot hold."""
+    return text.encode(DEVICE_TEXT_ENCODING)
 
 
 R = TypeVar("R", bound="_Record")
