@@ -1,5 +1,5 @@
 // Row 3: calls per second on one TCP handle from 1, 4 and 16 threads that
-// call it as fast as they can.
+// call it as fast as they can, and the CPU time per call.
 
 #include <chrono>
 #include <vector>
@@ -46,6 +46,17 @@ void throughputRows(const BenchSetup& setup, Report& report) {
         report.add({group, what, perSecond(rate), i == 0 ? "" : "1 thread " + perSecond(single),
                     i == 0 ? "" : times(rate / single), last ? "≥ 1×" : "",
                     last ? std::optional<bool>(rate >= single) : std::nullopt});
+    }
+    // What waiting in line costs: the process's CPU time per call.
+    const double singleCpu = tallies[0].cpuMicrosPerCall();
+    for (size_t i = 0; i < tallies.size(); ++i) {
+        if (tallies[i].failed) continue;
+        const size_t threads = kThreadCounts[i];
+        const std::string what = "TARNO_Idle, " + std::to_string(threads) +
+                                 (threads == 1 ? " thread" : " threads") + ", CPU per call";
+        const double cpu = tallies[i].cpuMicrosPerCall();
+        report.add({group, what, micros(cpu), i == 0 ? "" : "1 thread " + micros(singleCpu),
+                    i == 0 ? "" : times(cpu / singleCpu), "", std::nullopt});
     }
 }
 

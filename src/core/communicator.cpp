@@ -30,12 +30,14 @@ struct ICommunicator::Handover {
 // by close, under lock_; it is notified under lock_ too, so that it cannot
 // leave (and end this object) before the notify is done.
 struct ICommunicator::Waiter {
-    explicit Waiter(ICommand* waiting) : command(waiting) {}
+    Waiter(ICommand* waiting, uint64_t turnAtJoining) : command(waiting), joinedAt(turnAtJoining) {}
     ICommand* const command;
+    const uint64_t joinedAt;  // turns_ when it joined the line
     Waiter* next = nullptr;
     std::condition_variable turn;
     bool granted = false;
     bool released = false;
+    bool wokenEarly = false;
     Handover handover;
 };
 
@@ -101,6 +103,7 @@ bool ICommunicator::enqueue(ICommand* command) {
         return true;
     }
     busy_ = true;
+    ++turns_;
     if (armed_) {
         armed_ = false;
         idleWatch_.disarm();
@@ -119,7 +122,7 @@ bool ICommunicator::enqueue(ICommand* command) {
 }
 
 bool ICommunicator::waitForTurn(std::unique_lock<std::mutex>& lock, ICommand* command, Handover& handover) {
-    Waiter waiter(command);
+    Waiter waiter(command, turns_);
     (last_ == nullptr ? first_ : last_->next) = &waiter;
     last_ = &waiter;
     waiter.turn.wait(lock, [&waiter] { return waiter.granted || waiter.released; });
@@ -155,6 +158,14 @@ void ICommunicator::passTurn(std::unique_lock<std::mutex>& lock) {
         armed_ = true;
         idleWatch_.arm();
     }
+}
+
+void ICommunicator::wakeLongWaiter() {
+    Waiter* next = first_;
+    if (next == nullptr || next->wokenEarly || turns_ - next->joinedAt < kEarlyWakeAfterTurns) return;
+    // Its predicate is still false: it sleeps again, until its turn.
+    next->wokenEarly = true;
+    next->turn.notify_one();
 }
 
 void ICommunicator::leave(std::unique_lock<std::mutex>& lock) {
@@ -203,6 +214,7 @@ void ICommunicator::awaitReply(ICommand* command, Clock::time_point deadline) {
     // command that times out.
     std::string transportText;
     std::unique_lock<std::mutex> lock(lock_);
+    wakeLongWaiter();
     ReplyEntry entry;
     while (true) {
         if (replies_.pop(entry)) {

@@ -34,6 +34,11 @@ inline constexpr int32_t kReadBlockSize = 1024;
 // The reader's failure value when it runs out of memory (Winsock's "no buffer
 // space").
 inline constexpr int32_t kOutOfMemoryCode = -10055;
+// A caller that has waited in line through this many turns is woken once
+// while the reply before its turn is on its way, and sleeps again: a thread
+// that has slept that long wakes slowly (its core has gone idle), and its
+// turn's wake-up then comes after a short sleep.
+inline constexpr uint64_t kEarlyWakeAfterTurns = 4;
 // The failure value of a command whose write did not end within the reply
 // time-out (Winsock's "timed out").
 inline constexpr int32_t kWriteTimedOut = -10060;
@@ -119,6 +124,8 @@ private:
     // Under lock: passes the turn on (writing the next command when it goes
     // at once), or lets the handle go idle.
     void passTurn(std::unique_lock<std::mutex>& lock);
+    // Under lock: the early wake-up of the next in line, when it is due.
+    void wakeLongWaiter();
     void leave(std::unique_lock<std::mutex>& lock);
 
     mutable std::mutex lock_;
@@ -129,6 +136,7 @@ private:
     ReplyQueue replies_;
     ReplyFramer framer_;
     IdleWatch idleWatch_;
+    uint64_t turns_ = 0;        // turns taken so far
     int32_t inside_ = 0;        // callers between enqueue and its return
     bool busy_ = false;         // a caller has the turn
     bool reading_ = false;      // a read runs (caller or watcher)
