@@ -6,7 +6,8 @@
 // reply from the transport itself. A caller that finds the handle busy sleeps
 // in line; the caller that finishes hands the turn to the next, writing the
 // next command first when the transport takes it at once, so that the wire
-// and the next caller's wake-up overlap. Between calls
+// and the next caller's wake-up overlap; a caller that has waited long is
+// woken once early, so that its turn finds it quick to wake. Between calls
 // the library-wide idle watcher collects what the instrument sends unasked
 // (for transports that give it a descriptor; the others keep their bytes
 // until a caller reads them).
