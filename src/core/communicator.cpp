@@ -37,7 +37,6 @@ struct ICommunicator::Waiter {
     std::condition_variable turn;
     bool granted = false;
     bool released = false;
-    bool wokenEarly = false;
     Handover handover;
 };
 
@@ -161,11 +160,10 @@ void ICommunicator::passTurn(std::unique_lock<std::mutex>& lock) {
 }
 
 void ICommunicator::wakeLongWaiter() {
-    Waiter* next = first_;
-    if (next == nullptr || next->wokenEarly || turns_ - next->joinedAt < kEarlyWakeAfterTurns) return;
-    // Its predicate is still false: it sleeps again, until its turn.
-    next->wokenEarly = true;
-    next->turn.notify_one();
+    // Runs once per turn, and the first in line has the next turn: each
+    // caller is seen here once at most. Its predicate is still false, so it
+    // sleeps again, until its turn.
+    if (first_ != nullptr && turns_ - first_->joinedAt >= kEarlyWakeAfterTurns) first_->turn.notify_one();
 }
 
 void ICommunicator::leave(std::unique_lock<std::mutex>& lock) {

@@ -125,7 +125,8 @@ private:
     // Under lock: passes the turn on (writing the next command when it goes
     // at once), or lets the handle go idle.
     void passTurn(std::unique_lock<std::mutex>& lock);
-    // Under lock: the early wake-up of the next in line, when it is due.
+    // Under lock, once per turn, at the start of its wait for the reply: the
+    // early wake-up of the next in line, when it is due.
     void wakeLongWaiter();
     void leave(std::unique_lock<std::mutex>& lock);
 
