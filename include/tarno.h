@@ -142,8 +142,9 @@ TARNO_API TARNO_HANDLE TARNO_CALL TARNO_open_socket(const char* host, int32_t po
 /* Closes the handle. Blocks until the command in progress on it has ended (at
  * most about 20 s); callers still queued on it get RESULT_FAILED with the
  * text "Command not sent: the handle was closed", and a call made on it while
- * the close waits gets RESULT_NOT_QUEUED. Null is ignored. The handle is invalid afterwards: using it or
- * closing it again is the caller's fault and is not detected (the memory behind it is gone). */
+ * the close waits gets RESULT_NOT_QUEUED. Null is ignored. The handle is
+ * invalid afterwards: using it or closing it again is the caller's fault and
+ * is not detected (the memory behind it is gone). */
 TARNO_API void TARNO_CALL TARNO_close_handle(TARNO_HANDLE handle);
 
 /* Sets the send and receive time-outs of a TCP handle, in milliseconds (0 =

@@ -2,6 +2,7 @@
 // periphery, TEC readings.
 
 #include <cstring>
+#include <iterator>
 
 #include "commands.h"
 #include "interrupt.h"
@@ -32,20 +33,21 @@ int listInstruments(Context& context) {
     if (count < 0) throw CallFailed("TARNO_list", count, {});
     // "id,vid&pid&product&manufacturer&port&COM,..." in pairs.
     static const char* const kColumns[] = {"id", "vid", "pid", "product", "manufacturer", "port"};
-    const auto entry = [](const std::string& id, const std::vector<std::string>& parts) {
+    // The description's fields after the id; the COM name and any missing
+    // field read as empty.
+    const auto entry = [](const std::string& id, std::vector<std::string> parts) {
+        parts.resize(std::size(kColumns) - 1);
         Record record;
         record.text(kColumns[0], id);
-        for (size_t column = 1; column < 6; ++column) record.text(kColumns[column], parts[column - 1]);
+        for (size_t column = 1; column < std::size(kColumns); ++column)
+            record.text(kColumns[column], parts[column - 1]);
         return record;
     };
     const std::vector<std::string> tokens = splitAt(buffer.data(), ',');
     RecordStream stream(context.options.format);
-    for (size_t i = 0; i + 1 < tokens.size(); i += 2) {
-        std::vector<std::string> parts = splitAt(tokens[i + 1], '&');
-        parts.resize(6);
-        stream.print(entry(tokens[i], parts));
-    }
-    const bool printed = stream.finish(entry("", std::vector<std::string>(5)));
+    for (size_t i = 0; i + 1 < tokens.size(); i += 2)
+        stream.print(entry(tokens[i], splitAt(tokens[i + 1], '&')));
+    const bool printed = stream.finish(entry("", {}));
     if (!printed && context.options.format == Format::Table) std::fprintf(stderr, "no instrument found\n");
     return kExitOk;
 }
