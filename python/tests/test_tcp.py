@@ -311,6 +311,8 @@ def test_close_waits_for_the_calls_in_flight(real_library: None) -> None:
 # so the instrument sees its connection end.
 CLOSE_INTERRUPTED = """
 import signal, socket, threading, tarno
+# A runner that started this suite detached may have left SIGINT ignored.
+signal.signal(signal.SIGINT, signal.default_int_handler)
 tarno.init(simulate=False)
 server = socket.socket()
 server.bind(("127.0.0.1", 0))
