@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "api/handle_factories.h"
+#include "api/handle_registry.h"
 #include "api/instrument_call.h"
 #include "support/sysfs_fixture.h"
 
@@ -15,7 +16,7 @@ TARNO_HANDLE openTcp(uint16_t port) {
 }
 
 TARNO_HANDLE openSimulated() {
-    return toHandle(openSimulatedHandle());
+    return adoptHandle(openSimulatedHandle());
 }
 
 struct AttachedPtys::Tree {

@@ -1,5 +1,5 @@
 /*
- * TARNO.CommandLibrary — host-side command library of the laser photoacoustic
+ * TARNO.CommandLibrary - host-side command library of the laser photoacoustic
  * gas analyser.
  *
  * Plain C interface. Every instrument function sends one command line to the
@@ -21,10 +21,41 @@
  *   TARNO_Release();
  *
  * Threads: any thread may call any function. Calls on one handle are sent one
- * at a time, in the order they were made; each caller waits only for its own
- * reply (at most about 20 s). A handle must not be closed while another thread
- * uses it, and must not be used after TARNO_close_handle: both are the
- * caller's fault and are not detected.
+ * at a time, in the order they were made. Each call's reply time-out (20 s,
+ * see TARNO_SetReplyTimeout) counts from the moment it is made, its wait
+ * behind earlier calls on the handle included: a call still in line when it
+ * passes fails with RESULT_FAILED and the text "Command not sent: the calls
+ * before it used up its reply time-out".
+ *
+ * Handles are checked: every function looks its handle up among the open
+ * ones before it touches anything, so a closed, never-issued or garbage value
+ * gives RESULT_FAILED (no failure text; TARNO_close_handle ignores it) and
+ * never reaches memory that is gone. A handle value is issued once and never
+ * again while the library is loaded, so a stale handle cannot reach a newer
+ * instrument.
+ *
+ * Which reply belongs to which call (replies carry no tag, so the library
+ * keeps the conversation in step):
+ * - A line is a call's reply only when it arrives after the call's command
+ *   was written and before the call ended. Lines that arrive between calls
+ *   (sent unasked, or a late reply) are dropped, and so is a line the
+ *   instrument had begun before the command was written. Each CR LF ends one
+ *   line, however the bytes arrive; a second line during one call is
+ *   dropped.
+ * - A call that got no reply after its command was written (time-out,
+ *   TARNO_Cancel) owes a line: the next line to arrive is taken as its late
+ *   reply and dropped, between calls or during the next call. A call that
+ *   dropped such a line for the call before it owes nothing itself. So a
+ *   late reply affects at most the call after it (which then fails), and the
+ *   conversation is in step again from the call after that. An instrument
+ *   that never answers a command costs the next call its reply too. The
+ *   simulated instrument answers at once or never, so there no call owes.
+ * - Once the connection or port is gone (the instrument closed it, a read
+ *   failed), every call fails at once with RESULT_FAILED: the first with
+ *   the text "Communication error. Error code: " and the failure value (-1
+ *   when the peer closed), later ones with "Command not sent: the connection
+ *   was closed. Error code: " and the same value. Close the handle and open
+ *   it again.
  *
  * Numbers are written into command texts and read from replies with a full
  * stop as decimal point, whatever locale the application has set.
@@ -33,12 +64,10 @@
  * reply: its bytes are dropped as they come, and once its end arrives the
  * command waiting for it is refused (RESULT_REJECTED, with the text: the
  * command's prefix, as in its other refusals, then " command execute failed.
- * Received message was longer than 1048576 bytes"). Lines that no command has taken yet (sent unasked, or
- * after their command timed out) wait in a queue of at most 1024 lines and
- * 4 MiB per handle; beyond that the oldest are dropped, so that later
- * commands are matched to the newest lines. So neither an instrument that
- * streams without line ends nor one that floods lines can exhaust the
- * application's memory.
+ * Received message was longer than 1048576 bytes"). No more than one line
+ * (at most 1 MiB) is kept per handle, so neither an instrument that streams
+ * without line ends nor one that floods lines can exhaust the application's
+ * memory.
  * docs/reliability.md lists what the library promises under faults.
  */
 #ifndef TARNO_H
@@ -77,12 +106,13 @@ typedef enum TARNO_Result {
     /* Sent, answered, and the reply accepted (and parsed into the caller's
      * storage where the function has any). No failure text. */
     RESULT_OK = 0,
-    /* The handle (or a required pointer argument) was null and nothing was
-     * sent (no failure text); or a text argument held CR or LF and nothing
-     * was sent (one failure text); or the exchange failed: the command could
-     * not be written within about 20 s (the text "-10060" when the
-     * instrument did not take it in time), or no reply came within about
-     * 20 s (one failure text). */
+    /* The handle was null, closed or unknown, or a required pointer argument
+     * was null, and nothing was sent (no failure text); or a text argument
+     * held CR or LF and nothing was sent (one failure text); or the exchange
+     * failed (one failure text): the command could not be written within the
+     * reply time-out (the text "-10060" when the instrument did not take it
+     * in time), no reply came within it (an empty text), the connection was
+     * gone, the call was cancelled or the handle closed during it. */
     RESULT_FAILED = -1,
     /* A reply arrived and was refused: an error reply ("ERROR..."), a reply
      * other than the one expected, or one of the wrong form. One failure
@@ -139,21 +169,24 @@ TARNO_API TARNO_HANDLE TARNO_CALL TARNO_open_sn(const char* serialNumber);
  * failure text. */
 TARNO_API TARNO_HANDLE TARNO_CALL TARNO_open_socket(const char* host, int32_t port);
 
-/* Closes the handle. Blocks until the command in progress on it has ended (at
- * most about 20 s); callers still queued on it get RESULT_FAILED with the
- * text "Command not sent: the handle was closed", and a call made on it while
- * the close waits gets RESULT_NOT_QUEUED. Null is ignored. The handle is
- * invalid afterwards: using it or closing it again is the caller's fault and
- * is not detected (the memory behind it is gone). */
+/* Closes the handle. The call in progress on it ends at once with
+ * RESULT_FAILED and the text "Command ended: the handle was closed"; callers
+ * still queued on it get RESULT_FAILED with the text "Command not sent: the
+ * handle was closed", and a call made on it once the close has begun gets
+ * RESULT_NOT_QUEUED. Returns once none of them is inside the library any
+ * more (for a command being written or read, at most about 100 ms). A null,
+ * closed or unknown handle is ignored. */
 TARNO_API void TARNO_CALL TARNO_close_handle(TARNO_HANDLE handle);
 
-/* Sets the send and receive time-outs of a TCP handle, in milliseconds (0 =
- * none). 0 on success; -1 for a null or non-TCP handle, a negative time-out,
- * or when the system refuses. A non-zero time-out also ends reading on the
- * handle after that much silence from the instrument (counted from its latest
- * data, or from this call); every later command then fails, the first with
- * the text "Communication error. Error code: -10060". A command write that
- * the instrument does not take for that long fails with the text "-10060". */
+/* Sets the TCP time-out of a TCP handle, in milliseconds: each later call on
+ * it, the write of its command and the wait for its reply, ends after at
+ * most this long (or the reply time-out, if that is shorter). 0 removes the
+ * bound again (the reply time-out alone, 20 s by default). Silence between
+ * calls is never limited: an idle handle stays usable. A reply that does not
+ * come in time fails the call as any reply time-out does; a command that the
+ * instrument does not take in time fails with the text "-10060". 0 on
+ * success; -1 for a null, closed, unknown or non-TCP handle, a negative
+ * time-out, or when the system refuses. */
 TARNO_API int32_t TARNO_CALL TARNO_SetTCPTimeout(TARNO_HANDLE handle, int32_t timeoutMs);
 
 /* Takes the oldest failure text out of the library-wide queue (texts of all
@@ -442,6 +475,45 @@ TARNO_API int32_t TARNO_CALL TARNO_TrackPeak(TARNO_HANDLE handle, int32_t value,
 TARNO_API int32_t TARNO_CALL TARNO_Stop(TARNO_HANDLE handle);
 /* "SENSor:SKIPwarmup", reply "OK". */
 TARNO_API int32_t TARNO_CALL TARNO_SkipWarmup(TARNO_HANDLE handle);
+
+/* ------------------------------------------------------------------------ */
+/* Extensions                                                                */
+/* ------------------------------------------------------------------------ */
+/* These calls are not part of the specified interface; they are this
+ * library's own, with the same conventions as the rest. */
+
+/* Copies, with a terminating zero, the failure text of the calling thread's
+ * most recent instrument call, when that call failed: the same text that it
+ * queued for TARNO_GetError (which it leaves in the queue), or an empty text
+ * when the call queued none (a null or unknown handle, a null pointer,
+ * RESULT_NOT_QUEUED). Only instrument functions count as calls here, not the
+ * open, close, list, GetError, SC_* or these extension functions.
+ *   0  text copied;
+ *  -1  the thread's most recent instrument call succeeded, or it has made
+ *      none (buffer untouched);
+ *  -2  buffer null or size smaller than the text's length plus one: the text
+ *      stays for a retry. */
+TARNO_API int32_t TARNO_CALL TARNO_GetLastFailure(char* buffer, int32_t size);
+
+/* How long each call on this handle may take, in milliseconds, from the
+ * moment it is made to its reply (default 20000); 1 to 3600000. TCP, serial
+ * and simulated handles alike; calls already made keep theirs. A call whose
+ * reply has not come in time fails with RESULT_FAILED and an empty failure
+ * text (or the text of a transport-error line that came meanwhile).
+ * 0 set; -1 null, closed or unknown handle, or a value out of range. */
+TARNO_API int32_t TARNO_CALL TARNO_SetReplyTimeout(TARNO_HANDLE handle, int32_t timeoutMs);
+
+/* Ends the call in progress on the handle and the calls queued on it: each
+ * returns RESULT_FAILED with the failure text "Command cancelled", within
+ * about 100 ms. The handle stays open and usable; calls made after this one
+ * go on as usual, and the late reply of a cancelled command is never taken
+ * by a later one (see "Which reply belongs to which call" above). Safe to
+ * call from any thread, while the call runs on another (a console's or
+ * window's thread; not from a POSIX signal handler, which may not take
+ * locks).
+ * 0 done (also when nothing was in progress); -1 null, closed or unknown
+ * handle. */
+TARNO_API int32_t TARNO_CALL TARNO_Cancel(TARNO_HANDLE handle);
 
 #ifdef __cplusplus
 }

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "api/handle_registry.h"
 #include "api/instrument_call.h"
 #include "core/error_queue.h"
 #include "core/library_state.h"
@@ -47,7 +48,11 @@ TARNO_API int32_t TARNO_CALL TARNO_Release(void) {
 
 TARNO_API void TARNO_CALL TARNO_close_handle(TARNO_HANDLE handle) {
     guarded(0, [&] {
-        delete fromHandle(handle);
+        std::shared_ptr<ICommunicator> communicator = retireHandle(handle);
+        // Ends the call in progress and waits until no caller is inside; a
+        // call still returning holds its own reference, and the last one
+        // destroys the communicator.
+        if (communicator) communicator->shutDown();
         return 0;
     });
 }

@@ -2,6 +2,7 @@
 // simulated instrument in simulation mode.
 
 #include "api/handle_factories.h"
+#include "api/handle_registry.h"
 #include "api/instrument_call.h"
 #include "core/library_state.h"
 
@@ -11,13 +12,13 @@ extern "C" {
 
 TARNO_API TARNO_HANDLE TARNO_CALL TARNO_open_sn(const char* serialNumber) {
     return guarded<TARNO_HANDLE>(nullptr, [&] {
-        return toHandle(simulationMode() ? openSimulatedHandle() : openSerialHandle(serialNumber));
+        return adoptHandle(simulationMode() ? openSimulatedHandle() : openSerialHandle(serialNumber));
     });
 }
 
 TARNO_API TARNO_HANDLE TARNO_CALL TARNO_open_socket(const char* host, int32_t port) {
     return guarded<TARNO_HANDLE>(nullptr, [&] {
-        return toHandle(simulationMode() ? openSimulatedHandle() : openSocketHandle(host, port));
+        return adoptHandle(simulationMode() ? openSimulatedHandle() : openSocketHandle(host, port));
     });
 }
 

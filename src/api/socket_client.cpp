@@ -2,6 +2,7 @@
 
 #include "transport/socket_client.h"
 
+#include "api/handle_registry.h"
 #include "api/instrument_call.h"
 #include "transport/net_platform.h"
 #include "transport/socket_communicator.h"
@@ -45,7 +46,8 @@ TARNO_API int32_t TARNO_CALL SC_Disconnect(TARNO_SOCKET socket) {
 
 TARNO_API int32_t TARNO_CALL TARNO_SetTCPTimeout(TARNO_HANDLE handle, int32_t timeoutMs) {
     return guarded<int32_t>(-1, [&] {
-        auto* tcp = dynamic_cast<socket_communicator*>(fromHandle(handle));
+        const std::shared_ptr<ICommunicator> communicator = findHandle(handle);
+        auto* tcp = dynamic_cast<socket_communicator*>(communicator.get());
         return tcp == nullptr ? -1 : tcp->setTimeout(timeoutMs);
     });
 }

@@ -19,6 +19,9 @@ public:
     FetchDataCommand(std::string commandText, FetchDataRecord* record)
         : ICommand(std::move(commandText)), output(record) {}
     void onReply(const std::string& reply) noexcept override;
+    bool wouldAccept(const std::string& reply) const noexcept override {
+        return acceptedOnScratch<FetchDataCommand, FetchDataRecord>(text, reply);
+    }
     std::string_view refusalWord() const noexcept override { return "FetchData"; }
     FetchDataRecord* output;
 };
@@ -31,6 +34,9 @@ public:
     PeripheryCommand(std::string commandText, PeripheryRecord* record)
         : ICommand(std::move(commandText)), output(record) {}
     void onReply(const std::string& reply) noexcept override;
+    bool wouldAccept(const std::string& reply) const noexcept override {
+        return acceptedOnScratch<PeripheryCommand, PeripheryRecord>(text, reply);
+    }
     std::string_view refusalWord() const noexcept override { return "Periphery"; }
     PeripheryRecord* output;
 };
@@ -41,6 +47,9 @@ public:
     InfoCommand(std::string commandText, InfoRecord* record)
         : ICommand(std::move(commandText)), output(record) {}
     void onReply(const std::string& reply) noexcept override;
+    bool wouldAccept(const std::string& reply) const noexcept override {
+        return acceptedOnScratch<InfoCommand, InfoRecord>(text, reply);
+    }
     std::string_view refusalWord() const noexcept override { return "Info"; }
     InfoRecord* output;
 };

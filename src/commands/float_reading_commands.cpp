@@ -29,4 +29,16 @@ void TecCommand::onReply(const std::string& reply) noexcept {
     judgeData(reply, [&] { readFloats(reply, {output, secondOutput}); });
 }
 
+bool TecCommand::wouldAccept(const std::string& reply) const noexcept {
+    try {
+        float first = 0;
+        float second = 0;
+        TecCommand probe(text, &first, &second);
+        probe.onReply(reply);
+        return probe.succeeded;
+    } catch (...) {
+        return true;
+    }
+}
+
 }  // namespace tarno

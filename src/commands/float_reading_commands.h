@@ -18,6 +18,9 @@ public:
     QfitCommand(std::string commandText, QfitRecord* record)
         : ICommand(std::move(commandText)), output(record) {}
     void onReply(const std::string& reply) noexcept override;
+    bool wouldAccept(const std::string& reply) const noexcept override {
+        return acceptedOnScratch<QfitCommand, QfitRecord>(text, reply);
+    }
     std::string_view refusalWord() const noexcept override { return "QFit"; }
     QfitRecord* output;
 };
@@ -28,6 +31,9 @@ public:
     TrackPeakCommand(std::string commandText, TrackPeakRecord* record)
         : ICommand(std::move(commandText)), output(record) {}
     void onReply(const std::string& reply) noexcept override;
+    bool wouldAccept(const std::string& reply) const noexcept override {
+        return acceptedOnScratch<TrackPeakCommand, TrackPeakRecord>(text, reply);
+    }
     std::string_view refusalWord() const noexcept override { return "TrackPeak"; }
     TrackPeakRecord* output;
 };
@@ -38,6 +44,7 @@ public:
     TecCommand(std::string commandText, float* first, float* second)
         : ICommand(std::move(commandText)), output(first), secondOutput(second) {}
     void onReply(const std::string& reply) noexcept override;
+    bool wouldAccept(const std::string& reply) const noexcept override;
     std::string_view refusalWord() const noexcept override { return "TEC"; }
     float* output;
     float* secondOutput;

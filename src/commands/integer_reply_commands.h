@@ -17,6 +17,9 @@ public:
     IsDataCommand(std::string commandText, int32_t* value)
         : ICommand(std::move(commandText)), output(value) {}
     void onReply(const std::string& reply) noexcept override;
+    bool wouldAccept(const std::string& reply) const noexcept override {
+        return acceptedOnScratch<IsDataCommand, int32_t>(text, reply);
+    }
     std::string_view refusalWord() const noexcept override { return "IsData"; }
     int32_t* output;
 };
@@ -27,6 +30,9 @@ public:
     WarmupCommand(std::string commandText, int32_t* value)
         : ICommand(std::move(commandText)), output(value) {}
     void onReply(const std::string& reply) noexcept override;
+    bool wouldAccept(const std::string& reply) const noexcept override {
+        return acceptedOnScratch<WarmupCommand, int32_t>(text, reply);
+    }
     std::string_view refusalWord() const noexcept override { return "Warmup"; }
     int32_t* output;
 };

@@ -15,6 +15,7 @@ public:
     // "MEASure:SWEEPlaser" and the eleven fields, floats with "%f".
     explicit SweepLaserCommand(const SweepLaserParams& params);
     void onReply(const std::string& reply) noexcept override;
+    bool wouldAccept(const std::string& reply) const noexcept override { return reply == "OK"; }
     std::string_view refusalWord() const noexcept override { return "SweepLaser"; }
 };
 

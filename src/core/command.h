@@ -32,6 +32,12 @@ public:
     // Ends the command as refused with this failure text, without a reply
     // to judge (the reply line was too long).
     void refuseWith(std::string text) noexcept;
+    // Whether onReply would accept reply, judged without touching the
+    // output. The engine asks it of a line that may be the late reply of the
+    // command before (see communicator.h). By default any line is taken.
+    virtual bool wouldAccept(const std::string& reply) const noexcept {
+        return static_cast<void>(reply), true;
+    }
     // The word its refusals start with: the command text, or the class's
     // fixed word.
     virtual std::string_view refusalWord() const noexcept { return text; }
@@ -71,11 +77,26 @@ private:
     void refuse(const std::string& reply) noexcept;
 };
 
+// Whether a Command built with text and scratch storage of type Output
+// accepts reply (true when even the scratch command cannot be made).
+template <class Command, class Output>
+bool acceptedOnScratch(const std::string& text, const std::string& reply) noexcept {
+    try {
+        Output scratch{};
+        Command probe(text, &scratch);
+        probe.onReply(reply);
+        return probe.succeeded;
+    } catch (...) {
+        return true;
+    }
+}
+
 // Accepts exactly "OK".
 class NoReturnCommand : public ICommand {
 public:
     using ICommand::ICommand;
     void onReply(const std::string& reply) noexcept override;
+    bool wouldAccept(const std::string& reply) const noexcept override { return reply == "OK"; }
 };
 
 // Accepts a decimal integer that is not an error reply; refusals carry the
@@ -86,6 +107,9 @@ public:
     SingleBoolReturnCommand(std::string commandText, int32_t* value)
         : ICommand(std::move(commandText)), output(value) {}
     void onReply(const std::string& reply) noexcept override;
+    bool wouldAccept(const std::string& reply) const noexcept override {
+        return acceptedOnScratch<SingleBoolReturnCommand, int32_t>(text, reply);
+    }
     std::string_view refusalWord() const noexcept override { return "Complete"; }
     int32_t* output = nullptr;
 };

@@ -17,26 +17,29 @@ std::string transportErrorText(int32_t code) {
 
 }  // namespace
 
-// How a caller got its turn: whether the caller before wrote its command
-// (and when its reply is due then).
+// How a caller got its turn: whether the caller before wrote its command.
 struct ICommunicator::Handover {
     enum class Sent { No, Yes, Failed };
     Sent sent = Sent::No;
-    Clock::time_point replyDeadline;
 };
 
 // A caller in line, on its own stack, linked to the one after it, so that
 // joining the line allocates nothing. Its turn is granted, or it is released
-// by close, under lock_; it is notified under lock_ too, so that it cannot
-// leave (and end this object) before the notify is done.
+// by close or cancel, under lock_; it is notified under lock_ too, so that it
+// cannot leave (and end this object) before the notify is done.
 struct ICommunicator::Waiter {
-    Waiter(ICommand* waiting, uint64_t turnAtJoining) : command(waiting), joinedAt(turnAtJoining) {}
+    Waiter(ICommand* waiting, uint64_t turnAtJoining, Clock::time_point callDeadline, uint64_t callEpoch)
+        : command(waiting), joinedAt(turnAtJoining), deadline(callDeadline), epoch(callEpoch) {}
     ICommand* const command;
     const uint64_t joinedAt;  // turns_ when it joined the line
+    const Clock::time_point deadline;
+    const uint64_t epoch;  // cancels_ when the call was made
     Waiter* next = nullptr;
     std::condition_variable turn;
+    bool taken = false;  // out of the line: the turn is on its way
     bool granted = false;
     bool released = false;
+    bool cancelled = false;
     Handover handover;
 };
 
@@ -60,9 +63,18 @@ bool ICommunicator::isClosed() const {
     return closed_;
 }
 
-size_t ICommunicator::queuedReplies() const {
-    std::lock_guard<std::mutex> lock(lock_);
-    return replies_.size();
+void ICommunicator::setReplyTimeout(std::chrono::milliseconds timeout) {
+    replyTimeoutMs_.store(timeout.count());
+}
+
+void ICommunicator::limitCalls(std::chrono::milliseconds limit) {
+    callLimitMs_.store(limit.count());
+}
+
+std::chrono::milliseconds ICommunicator::callTimeout() const {
+    const int64_t reply = replyTimeoutMs_.load();
+    const int64_t limit = callLimitMs_.load();
+    return std::chrono::milliseconds(limit > 0 ? std::min(reply, limit) : reply);
 }
 
 void ICommunicator::startReader() {
@@ -80,8 +92,23 @@ void ICommunicator::close() {
         std::lock_guard<std::mutex> lock(lock_);
         if (closed_) return;
         closed_ = true;
+        abandonWrite_.store(true);
         for (Waiter* waiter = first_; waiter != nullptr; waiter = waiter->next) {
             waiter->released = true;
+            waiter->turn.notify_one();
+        }
+        first_ = last_ = nullptr;
+    }
+    changed_.notify_all();
+}
+
+void ICommunicator::cancel() {
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        ++cancels_;
+        if (busy_) abandonWrite_.store(true);
+        for (Waiter* waiter = first_; waiter != nullptr; waiter = waiter->next) {
+            waiter->cancelled = true;
             waiter->turn.notify_one();
         }
         first_ = last_ = nullptr;
@@ -93,13 +120,23 @@ bool ICommunicator::enqueue(ICommand* command) {
     std::unique_lock<std::mutex> lock(lock_);
     if (closed_) return false;
     ++inside_;
+    // The deadline (+1 ms: the time-out passes once more than its whole
+    // milliseconds have gone) covers the wait in line, the write and the reply.
+    const Clock::time_point deadline = Clock::now() + callTimeout() + std::chrono::milliseconds(1);
+    const uint64_t epoch = cancels_;
     Handover handover;
-    if (busy_ && !waitForTurn(lock, command, handover)) {
-        // Never written: ends as a transport failure, so that no caller is
-        // left waiting.
-        leave(lock);
-        command->failTransport(std::string(kHandleClosedText));
-        return true;
+    if (busy_) {
+        Waiter waiter(command, turns_, deadline, epoch);
+        const Turn turn = waitForTurn(lock, waiter);
+        if (turn != Turn::Granted) {
+            leave(lock);
+            const std::string_view text = turn == Turn::Closed      ? kHandleClosedText
+                                          : turn == Turn::Cancelled ? kCancelledText
+                                                                    : kNoTurnText;
+            command->failTransport(std::string(text));
+            return true;
+        }
+        handover = waiter.handover;
     }
     busy_ = true;
     ++turns_;
@@ -109,9 +146,12 @@ bool ICommunicator::enqueue(ICommand* command) {
     }
     lock.unlock();
     try {
-        exchange(command, handover);
+        exchange(command, handover, deadline, epoch);
     } catch (...) {
         // Out of memory before the command was finished.
+        lock.lock();
+        endUnanswered();
+        lock.unlock();
         command->failTransport(std::string());
     }
     lock.lock();
@@ -120,13 +160,26 @@ bool ICommunicator::enqueue(ICommand* command) {
     return true;
 }
 
-bool ICommunicator::waitForTurn(std::unique_lock<std::mutex>& lock, ICommand* command, Handover& handover) {
-    Waiter waiter(command, turns_);
+ICommunicator::Turn ICommunicator::waitForTurn(std::unique_lock<std::mutex>& lock, Waiter& waiter) {
     (last_ == nullptr ? first_ : last_->next) = &waiter;
     last_ = &waiter;
-    waiter.turn.wait(lock, [&waiter] { return waiter.granted || waiter.released; });
-    handover = waiter.handover;
-    return waiter.granted;
+    while (true) {
+        if (waiter.granted) return Turn::Granted;
+        if (waiter.released) return Turn::Closed;
+        if (waiter.cancelled) return Turn::Cancelled;
+        if (waiter.taken) {
+            waiter.turn.wait(lock);
+            continue;
+        }
+        if (waiter.turn.wait_until(lock, waiter.deadline) != std::cv_status::timeout) continue;
+        if (waiter.granted || waiter.released || waiter.cancelled || waiter.taken) continue;
+        // Out of the line: its time-out has passed before its turn came.
+        Waiter* before = nullptr;
+        for (Waiter* at = first_; at != &waiter; at = at->next) before = at;
+        (before == nullptr ? first_ : before->next) = waiter.next;
+        if (last_ == &waiter) last_ = before;
+        return Turn::TimedOut;
+    }
 }
 
 void ICommunicator::passTurn(std::unique_lock<std::mutex>& lock) {
@@ -135,19 +188,31 @@ void ICommunicator::passTurn(std::unique_lock<std::mutex>& lock) {
         Waiter* next = first_;
         first_ = next->next;
         if (first_ == nullptr) last_ = nullptr;
-        lock.unlock();
-        try {
-            if (writableAtOnce(next->command->text.size() + 2)) {
-                const bool written = writeLine(next->command, writeDeadline());
-                next->handover.sent = written ? Handover::Sent::Yes : Handover::Sent::Failed;
-                next->handover.replyDeadline = replyDeadline();
+        next->taken = true;
+        if (!closed_ && !readerEnded_ && next->epoch == cancels_ && Clock::now() < next->deadline) {
+            lock.unlock();
+            try {
+                if (writableAtOnce(next->command->text.size() + 2)) {
+                    lock.lock();
+                    const bool write = mayWrite(lock, next->command, next->deadline, next->epoch);
+                    lock.unlock();
+                    if (!write) {
+                        next->handover.sent = Handover::Sent::Failed;
+                    } else {
+                        const bool written = writeLine(next->command, next->deadline, next->epoch);
+                        next->handover.sent = written ? Handover::Sent::Yes : Handover::Sent::Failed;
+                    }
+                }
+            } catch (...) {
+                // Out of memory, perhaps with part of the line written.
+                lock.lock();
+                endUnanswered();
+                lock.unlock();
+                next->handover.sent = Handover::Sent::Failed;
+                next->command->failTransport(std::string());
             }
-        } catch (...) {
-            // Out of memory, perhaps with part of the line written.
-            next->handover.sent = Handover::Sent::Failed;
-            next->command->failTransport(std::string());
+            lock.lock();
         }
-        lock.lock();
         next->granted = true;
         next->turn.notify_one();
         return;
@@ -172,63 +237,109 @@ void ICommunicator::leave(std::unique_lock<std::mutex>& lock) {
     lock.unlock();
 }
 
-// The write may take no longer than a reply may.
-Clock::time_point ICommunicator::writeDeadline() const {
-    return Clock::now() + replyTimeout_ + std::chrono::milliseconds(1);
-}
-
-// Times out once more than replyTimeout_ whole milliseconds have passed.
-Clock::time_point ICommunicator::replyDeadline() const {
-    return Clock::now() + replyTimeout_ + std::chrono::milliseconds(1);
-}
-
-void ICommunicator::exchange(ICommand* command, const Handover& handover) {
+void ICommunicator::exchange(ICommand* command, const Handover& handover, Clock::time_point deadline,
+                             uint64_t epoch) {
     switch (handover.sent) {
         case Handover::Sent::Failed:
             return;  // finished by the writer
         case Handover::Sent::Yes:
-            return awaitReply(command, handover.replyDeadline);
-        case Handover::Sent::No:
-            if (writeLine(command, writeDeadline())) awaitReply(command, replyDeadline());
+            return awaitReply(command, deadline, epoch);
+        case Handover::Sent::No: {
+            std::unique_lock<std::mutex> lock(lock_);
+            const bool write = mayWrite(lock, command, deadline, epoch);
+            lock.unlock();
+            if (write && writeLine(command, deadline, epoch)) awaitReply(command, deadline, epoch);
             return;
+        }
     }
 }
 
-bool ICommunicator::writeLine(ICommand* command, Clock::time_point deadline) {
+bool ICommunicator::mayWrite(std::unique_lock<std::mutex>& lock, ICommand* command,
+                             Clock::time_point deadline, uint64_t epoch) {
+    // What arrived since the last reply and is still in the transport (no
+    // idle watch, or the watcher not yet woken) is read now, so that it is
+    // dropped as it should be.
+    while (!reading_ && !readerEnded_ && !closed_ && readOnce(lock, std::chrono::milliseconds(0)) > 0) {
+    }
+    std::string failure;
+    if (closed_) {
+        failure = kClosedInCallText;
+    } else if (epoch != cancels_) {
+        failure = kCancelledText;
+    } else if (readerEnded_) {
+        failure = endedText();
+    } else if (Clock::now() >= deadline) {
+        failure = kNoTurnText;
+    } else {
+        // Whatever arrives from now on may be this command's reply; the
+        // unfinished line cannot be.
+        awaiting_ = true;
+        current_ = command;
+        replied_ = false;
+        transportText_.clear();
+        dropPartial_ = framer_.holdsPartialLine();
+        abandonWrite_.store(false, std::memory_order_relaxed);
+        return true;
+    }
+    command->failTransport(std::move(failure));
+    return false;
+}
+
+bool ICommunicator::writeLine(ICommand* command, Clock::time_point deadline, uint64_t epoch) {
     // The text and the line end go out as two writes.
     const std::string_view parts[] = {command->text, "\r\n"};
     for (const std::string_view part : parts) {
         const int32_t result = write(part.data(), static_cast<int32_t>(part.size()), deadline);
         if (result < 0) {
-            command->failTransport(std::to_string(result));
+            std::unique_lock<std::mutex> lock(lock_);
+            // The instrument has no whole line: no reply is owed.
+            awaiting_ = false;
+            const bool cancelled = epoch != cancels_;
+            lock.unlock();
+            command->failTransport(cancelled ? std::string(kCancelledText) : std::to_string(result));
             return false;
         }
     }
     return true;
 }
 
-void ICommunicator::awaitReply(ICommand* command, Clock::time_point deadline) {
-    // The last transport-error text passed over: the failure text of a
-    // command that times out.
-    std::string transportText;
+void ICommunicator::awaitReply(ICommand* command, Clock::time_point deadline, uint64_t epoch) {
     std::unique_lock<std::mutex> lock(lock_);
     wakeLongWaiter();
-    ReplyEntry entry;
+    std::string failure;
     while (true) {
-        if (replies_.pop(entry)) {
-            if (endWith(command, entry, transportText, lock)) return;
-            continue;
+        if (replied_) {
+            replied_ = false;
+            awaiting_ = false;
+            ReplyEntry entry = std::move(reply_);
+            lock.unlock();
+            if (entry.kind == ReplyEntry::Kind::TooLong) {
+                command->refuseWith(std::string(command->refusalWord()) + std::string(kReplyTooLongSuffix));
+            } else {
+                command->onReply(entry.text);
+            }
+            return;
+        }
+        if (epoch != cancels_ || closed_) {
+            failure = closed_ ? kClosedInCallText : kCancelledText;
+            endUnanswered();
+            break;
+        }
+        if (readerEnded_) {
+            awaiting_ = false;
+            failure = endedText();
+            break;
         }
         const Clock::time_point now = Clock::now();
-        if (now >= deadline) break;
-        if (!reading_ && !readerEnded_ && !closed_) {
-            // The queue is empty and stays so while this read runs: a line it
-            // completes is this command's to take.
+        if (now >= deadline) {
+            // Empty, or the transport-error line passed over.
+            failure = std::move(transportText_);
+            endUnanswered();
+            break;
+        }
+        if (!reading_) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
-            if (readOnce(lock, std::min(left, kReplyPollInterval), &entry) > 0 &&
-                entry.kind != ReplyEntry::Kind::None && endWith(command, entry, transportText, lock)) {
-                return;
-            }
+            readOnce(lock, std::min(left, kReplyPollInterval));
         } else {
             ++sleepers_;
             changed_.wait_until(lock, deadline);
@@ -236,28 +347,26 @@ void ICommunicator::awaitReply(ICommand* command, Clock::time_point deadline) {
         }
     }
     lock.unlock();
-    command->failTransport(std::move(transportText));
+    command->failTransport(std::move(failure));
 }
 
-bool ICommunicator::endWith(ICommand* command, ReplyEntry& entry, std::string& transportText,
-                            std::unique_lock<std::mutex>& lock) {
-    if (entry.kind == ReplyEntry::Kind::TooLong) {
-        lock.unlock();
-        command->refuseWith(std::string(command->refusalWord()) + std::string(kReplyTooLongSuffix));
-        return true;
-    }
-    if (entry.kind == ReplyEntry::Kind::TransportError || isCommunicationError(entry.text)) {
-        transportText = std::move(entry.text);
-        return false;
-    }
-    lock.unlock();
-    command->onReply(entry.text);
-    return true;
+void ICommunicator::endUnanswered() {
+    if (awaiting_ && repliesMayComeLate()) owed_ = true;
+    awaiting_ = false;
+    replied_ = false;
 }
 
-int32_t ICommunicator::readOnce(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds wait,
-                                ReplyEntry* completed) {
-    if (completed != nullptr) completed->kind = ReplyEntry::Kind::None;
+std::string ICommunicator::endedText() {
+    if (!endReported_) {
+        endReported_ = true;
+        return endText_;
+    }
+    std::string text(kConnectionClosedText);
+    if (endText_.size() > kCommunicationError.size()) text.append(endText_, kCommunicationError.size());
+    return text;
+}
+
+int32_t ICommunicator::readOnce(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds wait) {
     reading_ = true;
     lock.unlock();
     char block[kReadBlockSize];  // only the count read is used
@@ -267,26 +376,55 @@ int32_t ICommunicator::readOnce(std::unique_lock<std::mutex>& lock, std::chrono:
     try {
         if (count < 0) {
             readerEnded_ = true;
-            replies_.push({ReplyEntry::Kind::TransportError, transportErrorText(count)});
+            endText_ = transportErrorText(count);
         } else if (count > 0) {
-            ReplyEntry line;
-            ReplyEntry& target = completed != nullptr ? *completed : line;
-            if (framer_.add(block, static_cast<size_t>(std::min(count, kReadBlockSize)), target) &&
-                completed == nullptr) {
-                replies_.push(std::move(line));
-            }
+            completed_.clear();
+            framer_.add(block, static_cast<size_t>(std::min(count, kReadBlockSize)), completed_);
+            for (ReplyEntry& entry : completed_) arrived(entry);
+            completed_.clear();
         }
     } catch (...) {
         // Out of memory: reading ends as on a transport failure.
         readerEnded_ = true;
-        if (completed != nullptr) completed->kind = ReplyEntry::Kind::None;
+        completed_.clear();
         try {
-            replies_.push({ReplyEntry::Kind::TransportError, transportErrorText(kOutOfMemoryCode)});
+            endText_ = transportErrorText(kOutOfMemoryCode);
         } catch (...) {
+            endText_.clear();
         }
     }
     if (sleepers_ > 0) changed_.notify_all();
     return count;
+}
+
+void ICommunicator::arrived(ReplyEntry& entry) {
+    if (dropPartial_) {
+        // Begun before the command was written: not its reply.
+        dropPartial_ = false;
+        owed_ = false;
+        return;
+    }
+    if (entry.kind == ReplyEntry::Kind::Line && isCommunicationError(entry.text)) {
+        // Never a reply, wherever it came from.
+        if (awaiting_ && !replied_) transportText_ = std::move(entry.text);
+        return;
+    }
+    if (!awaiting_ || replied_) {
+        // Unasked, or late: between calls it pays what a command owed.
+        if (!awaiting_) owed_ = false;
+        return;
+    }
+    if (owed_) {
+        owed_ = false;
+        // A line of another command's shape is the late reply of the one
+        // before; an error reply or a line too long stays this command's.
+        if (entry.kind == ReplyEntry::Kind::Line && !isErrorReply(entry.text) &&
+            !current_->wouldAccept(entry.text)) {
+            return;
+        }
+    }
+    reply_ = std::move(entry);
+    replied_ = true;
 }
 
 void ICommunicator::collectAvailable() {

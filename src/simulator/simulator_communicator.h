@@ -27,6 +27,8 @@ public:
 protected:
     // The simulator takes every write at once.
     bool writableAtOnce(size_t) override { return true; }
+    // The simulator answers a command at once or never.
+    bool repliesMayComeLate() const override { return false; }
 
 private:
     simulator instrument;

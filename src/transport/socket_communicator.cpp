@@ -74,65 +74,41 @@ int32_t socket_communicator::sendBounded(const char* data, int32_t length, bool 
         // A send cut short by close() failed on our own shutdown, not the peer's.
         if (taken < 0 && !connected()) return kNoSocket;
         if (taken != 0) return taken;
-        // No room: the peer is not reading.
+        // No room: the peer is not reading. Each wait for room is short, so
+        // that a close or a cancel ends it on every platform.
         if (!connected()) return kNoSocket;
-        const Clock::time_point now = Clock::now();
-        int32_t wait = millisecondsUntil(deadline, now);
-        const int32_t sendTimeout = sendTimeout_.load();
-        if (sendTimeout > 0) wait = std::min(wait, sendTimeout);
-        if (wait == 0) return kWriteTimedOut;
-        const net::WaitResult waited = net::waitWritable(socketHandle_, wait);
+        const int32_t wait = millisecondsUntil(deadline, Clock::now());
+        if (wait == 0 || writeAbandoned()) return kWriteTimedOut;
+        const net::WaitResult waited = net::waitWritable(
+            socketHandle_, std::min(wait, static_cast<int32_t>(kReplyPollInterval.count())));
         if (waited.readiness == net::Readiness::Failed) return waited.error;
-        if (waited.readiness == net::Readiness::TimedOut && sendTimeout > 0 &&
-            Clock::now() >= now + std::chrono::milliseconds(sendTimeout)) {
-            return kWriteTimedOut;
-        }
     }
-}
-
-Clock::time_point socket_communicator::silentAt() const {
-    const int32_t silence = receiveTimeout_.load();
-    if (silence <= 0) return Clock::time_point::max();
-    return Clock::time_point(Clock::duration(lastHeard_.load())) + std::chrono::milliseconds(silence);
 }
 
 int32_t socket_communicator::read(char* buffer, int32_t capacity, std::chrono::milliseconds wait) {
     if (!connected()) return kNoSocket;
-    if (silenceOutlasted_.load()) return -wsa::kTimedOut;
-    int32_t waitMs = static_cast<int32_t>(std::min<std::chrono::milliseconds::rep>(wait.count(), INT32_MAX));
-    const Clock::time_point silentUntil = silentAt();
-    if (silentUntil != Clock::time_point::max()) {
-        const Clock::time_point now = Clock::now();
-        if (now >= silentUntil) return -wsa::kTimedOut;
-        waitMs = std::min(waitMs, millisecondsUntil(silentUntil, now));
-    }
+    const int32_t waitMs =
+        static_cast<int32_t>(std::min<std::chrono::milliseconds::rep>(wait.count(), INT32_MAX));
     const int32_t count = receiveWithin(buffer, capacity, waitMs);
     if (!connected()) return kNoSocket;
-    if (count == 0 && Clock::now() >= silentUntil) return -wsa::kTimedOut;
     return count;
 }
 
 int32_t socket_communicator::receiveWithin(char* buffer, int32_t capacity, int32_t waitMs) {
     if (waitMs == 0) {
         const int32_t count = net::receiveWithoutWaiting(socketHandle_, buffer, capacity);
-        return count == -wsa::kWouldBlock ? 0 : received(count == 0 ? kPeerClosed : count);
+        return count == -wsa::kWouldBlock ? 0 : count == 0 ? kPeerClosed : count;
     }
-    // One blocking receive, ended by data, the socket's own time-out, or
-    // close (which shuts the socket down).
+    // One blocking receive, ended by data, the socket's own time-out, a
+    // signal or close (which shuts the socket down).
     if (receiveTimeoutSet_ && waitMs >= kReplyPollInterval.count()) {
-        const int32_t count = socketReceive(socketHandle_, buffer, capacity);
-        return count == -wsa::kTimedOut ? 0 : received(count);
+        const int32_t count = net::receiveWaiting(socketHandle_, buffer, capacity);
+        return count == -wsa::kTimedOut ? 0 : count == 0 ? kPeerClosed : count;
     }
     const net::WaitResult waited = net::waitReadable(socketHandle_, waitMs);
     if (waited.readiness == net::Readiness::Failed) return waited.error;
     if (waited.readiness == net::Readiness::TimedOut) return 0;
-    return received(socketReceive(socketHandle_, buffer, capacity));
-}
-
-int32_t socket_communicator::received(int32_t count) {
-    // Only a receive time-out counts silence; setTimeout starts it afresh.
-    if (count > 0 && receiveTimeout_.load() > 0) lastHeard_.store(Clock::now().time_since_epoch().count());
-    return count;
+    return socketReceive(socketHandle_, buffer, capacity);
 }
 
 void socket_communicator::close() {
@@ -142,18 +118,12 @@ void socket_communicator::close() {
 }
 
 int32_t socket_communicator::setTimeout(int32_t milliseconds) {
-    if (!connected()) return 0;
-    // Reading ended when the quiet outlasted the time-out, even with no read
-    // under way to notice.
-    if (Clock::now() >= silentAt()) silenceOutlasted_.store(true);
     if (milliseconds < 0) return -1;
-    // The receive time-out is kept here: the socket's own stays at the poll
-    // interval. Both options take the same values, so the send option's
-    // refusal stands for both.
+    if (!connected()) return 0;
+    // The transport's writes wait with bounded waits of their own; the
+    // option is set so that the system's refusal is seen.
     if (!net::setSendTimeout(socketHandle_, milliseconds)) return -1;
-    lastHeard_.store(Clock::now().time_since_epoch().count());
-    sendTimeout_.store(milliseconds);
-    receiveTimeout_.store(milliseconds);
+    limitCalls(std::chrono::milliseconds(milliseconds));
     return 0;
 }
 

@@ -29,13 +29,13 @@ public:
 
     // 0 when all bytes were sent; kNoSocket without a connection (never
     // connected, or closed, also while the send was under way); -10060 when
-    // deadline, or the send time-out, passed while the system had no room for
-    // the bytes; else the negated Winsock error.
+    // deadline passed while the system had no room for the bytes, or the
+    // call was cancelled meanwhile; else the negated Winsock error.
     int32_t write(const char* data, int32_t length, Clock::time_point deadline) override;
     // One receive of at most capacity bytes, waiting up to wait: the count;
-    // 0 when nothing came; kPeerClosed when the peer has closed; -10060 once
-    // the receive time-out has passed without data; kNoSocket without a
-    // connection; else the negated Winsock error.
+    // 0 when nothing came (or a signal cut the wait short); kPeerClosed when
+    // the peer has closed; kNoSocket without a connection; else the negated
+    // Winsock error.
     int32_t read(char* buffer, int32_t capacity, std::chrono::milliseconds wait) override;
     // Stops the conversation and shuts the socket down in both directions,
     // which ends a wait, send or receive in another thread. The socket itself
@@ -43,11 +43,11 @@ public:
     // cannot be reused meanwhile.
     void close() override;
 
-    // Send and receive time-outs in milliseconds (0 = none); the receive
-    // time-out counts silence from the latest data or from this call. Silence
-    // that has already outlasted the time-out before ended reading, whatever
-    // the new one. 0 on success or without a connection; -1 when the system
-    // refuses or milliseconds is negative.
+    // The TCP time-out in milliseconds: each later call, its write and its
+    // wait for the reply, ends after at most this long (0 = no bound beyond
+    // the reply time-out). The send time-out option is set on the socket as
+    // well. 0 on success or without a connection; -1 when the system refuses
+    // or milliseconds is negative.
     int32_t setTimeout(int32_t milliseconds);
 
     // Discards what the peer sends before the first command: reads 8 bytes
@@ -67,17 +67,9 @@ private:
     // One receive waiting up to waitMs: the count, 0 when nothing came, or
     // the failure value.
     int32_t receiveWithin(char* buffer, int32_t capacity, int32_t waitMs);
-    // The count of a receive that took bytes; the failure value otherwise.
-    int32_t received(int32_t count);
-    // The time the receive time-out passes without data; max() without one.
-    Clock::time_point silentAt() const;
 
     net::Socket socketHandle_ = net::kInvalidSocket;  // set once by connect
     std::atomic<bool> released_{false};               // set once by close
-    std::atomic<int32_t> receiveTimeout_{0};          // milliseconds, 0 = none
-    std::atomic<int32_t> sendTimeout_{0};             // milliseconds, 0 = none
-    std::atomic<Clock::rep> lastHeard_{0};            // latest data or setTimeout
-    std::atomic<bool> silenceOutlasted_{false};       // the receive time-out passed
     // The socket's own receive time-out is kReplyPollInterval, so that one
     // blocking receive serves a wait of that length.
     bool receiveTimeoutSet_ = false;  // set once by connect

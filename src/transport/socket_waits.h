@@ -27,6 +27,12 @@ int32_t sendWithoutWaiting(Socket socket, const char* data, int32_t length, bool
 // Winsock error.
 int32_t receiveWithoutWaiting(Socket socket, char* buffer, int32_t capacity);
 
+// One receive that waits as the socket's own receive limit allows (see
+// setUpWaits): the count, 0 when the peer has closed, -10060 when the limit
+// passed or a signal cut the wait short (the caller looks at its own
+// deadline), or a negated Winsock error. Used only where receiveLimited.
+int32_t receiveWaiting(Socket socket, char* buffer, int32_t capacity);
+
 // Readies a connected socket for the calls above. ready is false when the
 // system refused. receiveLimited tells whether a blocking receive now ends
 // after receiveLimitMilliseconds with "timed out" and leaves the socket as it

@@ -10,6 +10,7 @@
 
 #include "api/instrument_call.h"
 #include "support/error_texts.h"
+#include "support/handles.h"
 #include "support/scripted_transport.h"
 #include "tarno.h"
 
@@ -25,7 +26,7 @@ protected:
     }
     void TearDown() override { takeAllErrors(); }
 
-    TARNO_HANDLE handle() { return toHandle(&transport); }
+    TARNO_HANDLE handle() { return test::borrowHandle(transport); }
     std::vector<std::string> lines() { return transport.lines(); }
     std::string lastLine() {
         const std::vector<std::string> written = transport.lines();

@@ -34,7 +34,7 @@ TEST_F(CommaLocaleTest, TextsAndRepliesUseAFullStop) {
     std::string reply = "OK";
     ScriptedTransport transport([&](const std::string&) { return std::vector<std::string>{reply + "\r\n"}; });
     transport.startReader();
-    const TARNO_HANDLE handle = toHandle(&transport);
+    const TARNO_HANDLE handle = test::borrowHandle(transport);
 
     EXPECT_EQ(TARNO_SetPressure(handle, 12.3456f), RESULT_OK);
     EXPECT_EQ(TARNO_SetFlow(handle, 20), RESULT_OK);

@@ -1,5 +1,5 @@
-// The reply queue and the failure-text queue keep only the newest entries
-// within their bounds, in entries and in bytes.
+// The failure-text queue keeps only the newest texts within its bounds, in
+// entries and in bytes; lines between calls are not kept at all.
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,9 @@
 
 #include "api/instrument_call.h"
 #include "core/error_queue.h"
-#include "core/reply_queue.h"
+#include "core/reply_framer.h"
 #include "support/error_texts.h"
+#include "support/handles.h"
 #include "support/scripted_transport.h"
 
 namespace tarno {
@@ -43,24 +44,6 @@ std::vector<Flood> floodsFor(size_t maxEntries, size_t maxBytes) {
     };
 }
 
-TEST(ReplyQueue, KeepsTheNewestEntriesWithinItsBounds) {
-    for (const Flood& flood : floodsFor(kMaxQueuedReplies, kMaxQueuedReplyBytes)) {
-        SCOPED_TRACE(flood.name);
-        ReplyQueue queue;
-        for (size_t i = 0; i < flood.count; ++i)
-            queue.push({ReplyEntry::Kind::Line, numbered(i, flood.textBytes)});
-        EXPECT_LE(queue.size(), kMaxQueuedReplies);
-        ASSERT_EQ(queue.size(), flood.count - flood.firstKept);
-        for (size_t i = flood.firstKept; i < flood.count; ++i) {
-            ReplyEntry entry;
-            ASSERT_TRUE(queue.pop(entry));
-            EXPECT_EQ(entry.text, numbered(i, flood.textBytes));
-        }
-        EXPECT_TRUE(queue.empty());
-        EXPECT_EQ(queue.bytes(), 0u);
-    }
-}
-
 TEST(ErrorQueue, KeepsTheNewestTextsWithinItsBounds) {
     takeAllErrors();
     for (const Flood& flood : floodsFor(kMaxQueuedErrors, kMaxQueuedErrorBytes)) {
@@ -74,16 +57,17 @@ TEST(ErrorQueue, KeepsTheNewestTextsWithinItsBounds) {
 }
 
 // Lines that pile up between calls (an instrument with echo on, or one that
-// streams): the next command is matched to the newest line kept.
-TEST(ReplyQueue, ACommandAfterAFloodTakesTheOldestLineKept) {
-    test::ScriptedTransport transport;
-    const size_t lines = kMaxQueuedReplies + 500;
-    for (size_t i = 0; i < lines; ++i) transport.feed("L" + std::to_string(i) + "\r\n");
+// streams) are dropped as they come: the next command takes its own reply,
+// and nothing of the flood is kept.
+TEST(ReplyFlood, ACommandAfterAFloodBetweenCallsTakesItsOwnReply) {
+    test::ScriptedTransport transport(
+        [](const std::string& line) { return std::vector<std::string>{"R:" + line + "\r\n"}; });
+    for (size_t i = 0; i < 5000; ++i) transport.feed("L" + std::to_string(i) + "\r\n");
     transport.collectAvailable();
     char reply[32] = {};
     SingleStringReturnCommand command("Q", reply, sizeof reply);
-    ASSERT_EQ(execute(toHandle(&transport), command), RESULT_OK);
-    EXPECT_EQ(std::string(reply), "L" + std::to_string(lines - kMaxQueuedReplies));
+    ASSERT_EQ(execute(transport, command), RESULT_OK);
+    EXPECT_EQ(std::string(reply), "R:Q");
 }
 
 }  // namespace

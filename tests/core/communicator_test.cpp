@@ -10,6 +10,7 @@
 
 #include "api/instrument_call.h"
 #include "support/error_texts.h"
+#include "support/handles.h"
 #include "support/scripted_transport.h"
 
 namespace tarno {
@@ -31,7 +32,7 @@ Outcome query(ScriptedTransport& transport, const std::string& text) {
     SingleStringReturnCommand command(text);
     command.output = buffer.data();
     command.capacity = buffer.size();
-    const int32_t result = execute(toHandle(&transport), command);
+    const int32_t result = execute(transport, command);
     return {result, result == RESULT_OK ? std::string(buffer.data()) : command.failureText};
 }
 
@@ -99,15 +100,15 @@ INSTANTIATE_TEST_SUITE_P(WriterOfTheNextCommand, HandOverTest, ::testing::Values
                              return info.param ? "TheCallerBefore" : "ItsOwnCaller";
                          });
 
-TEST_F(CommunicatorTest, FramesRepliesByTheEndOfEachRead) {
+TEST_F(CommunicatorTest, FramesEachLineEndAsOneLine) {
     struct Case {
         std::vector<std::string> chunks;
         std::string reply;
     };
-    for (const Case& c : {Case{{"O", "K", "\r", "\n"}, "OK"},       // pieces, line end split
-                          Case{{"OK\r\nOK\r\n"}, "OK\r\nOK"},       // two lines in one read
-                          Case{{"\r\n"}, ""},                       // bare line end
-                          Case{{"a\r\nb", "c\r\n"}, "a\r\nbc"}}) {  // line end inside a read
+    for (const Case& c : {Case{{"O", "K", "\r", "\n"}, "OK"},  // pieces, line end split
+                          Case{{"OK\r\nOK\r\n"}, "OK"},        // two lines in one read: the first
+                          Case{{"\r\n"}, ""},                  // bare line end
+                          Case{{"a\r\nb", "c\r\n"}, "a"}}) {   // line end inside a read
         ScriptedTransport transport([&](const std::string&) { return c.chunks; });
         transport.startReader();
         const Outcome outcome = query(transport, "Q");
@@ -116,64 +117,129 @@ TEST_F(CommunicatorTest, FramesRepliesByTheEndOfEachRead) {
     }
 }
 
-TEST_F(CommunicatorTest, LateReplyIsTakenByTheNextCommand) {
-    ScriptedTransport transport;
-    transport.setReplyTimeout(200ms);
-    transport.startReader();
-    const Outcome first = query(transport, "FIRST");
-    EXPECT_EQ(first.result, RESULT_FAILED);
-    EXPECT_EQ(first.text, "");
-    transport.feed("late\r\n");
-    const Outcome second = query(transport, "SECOND");
-    EXPECT_EQ(second.result, RESULT_OK);
-    EXPECT_EQ(second.text, "late");
+// Answers "R:" and the line, or "OK" to the acknowledged ones ("ACK...");
+// the line FIRST gets nothing, and SECOND's answer comes after the chunks
+// given for it.
+ScriptedTransport::Responder answeringAllBut(std::vector<std::string> beforeSecond) {
+    return [beforeSecond](const std::string& line) {
+        if (line == "FIRST") return std::vector<std::string>{};
+        std::vector<std::string> chunks =
+            line.find("SECOND") != std::string::npos ? beforeSecond : std::vector<std::string>{};
+        chunks.push_back(line.rfind("ACK", 0) == 0 ? "OK\r\n" : "R:" + line + "\r\n");
+        return chunks;
+    };
 }
 
-TEST_F(CommunicatorTest, ReadFailureEndsTheReaderAndLaterCommandsFail) {
-    ScriptedTransport transport;
+// A command that got no reply owes a line: a late reply between calls is
+// dropped; one that arrives while the next command waits is dropped when
+// that command would not accept it, and taken when it would (order alone
+// cannot tell them apart). Either way the command after is back in step,
+// and an instrument that never answers costs no later command its reply.
+TEST_F(CommunicatorTest, ALateReplyReachesNoCommandAfterTheNext) {
+    struct Case {
+        const char* name;
+        bool lateBetweenCalls;
+        std::vector<std::string> beforeSecond;  // sent just before the second reply
+        std::string second;                     // its text; "ACK...": acknowledged
+        std::string secondGets;                 // "": acknowledged
+    };
+    const Case cases[] = {
+        {"between calls", true, {}, "SECOND", "R:SECOND"},
+        {"during the next, of another form", false, {"late,data\r\n"}, "ACK SECOND", ""},
+        {"during the next, of the same form", false, {"late\r\n"}, "SECOND", "late"},
+        {"never answered", false, {}, "SECOND", "R:SECOND"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedTransport transport(answeringAllBut(c.beforeSecond));
+        transport.setReplyTimeout(200ms);
+        transport.startReader();
+        const Outcome first = query(transport, "FIRST");
+        EXPECT_EQ(first.result, RESULT_FAILED);
+        EXPECT_EQ(first.text, "");
+        if (c.lateBetweenCalls) transport.feed("late\r\n");
+        transport.setReplyTimeout(2s);
+        if (c.secondGets.empty()) {
+            NoReturnCommand acknowledged(c.second);
+            EXPECT_EQ(execute(transport, acknowledged), RESULT_OK);
+        } else {
+            const Outcome second = query(transport, c.second);
+            EXPECT_EQ(second.result, RESULT_OK);
+            EXPECT_EQ(second.text, c.secondGets);
+        }
+        const Outcome third = query(transport, "THIRD");
+        EXPECT_EQ(third.result, RESULT_OK);
+        EXPECT_EQ(third.text, "R:THIRD");
+    }
+}
+
+// The simulator answers at once or never: a command after one it did not
+// answer gets its own reply.
+class AnswersAtOnceOrNever : public ScriptedTransport {
+public:
+    using ScriptedTransport::ScriptedTransport;
+
+protected:
+    bool repliesMayComeLate() const override { return false; }
+};
+
+TEST_F(CommunicatorTest, ATransportThatAnswersAtOnceOrNeverOwesNothing) {
+    AnswersAtOnceOrNever transport(answeringAllBut({}));
     transport.setReplyTimeout(200ms);
     transport.startReader();
+    EXPECT_EQ(query(transport, "FIRST").result, RESULT_FAILED);
+    EXPECT_EQ(query(transport, "SECOND").text, "R:SECOND");
+}
+
+TEST_F(CommunicatorTest, ReadFailureFailsTheCommandInFlightAndEveryLaterOneAtOnce) {
+    ScriptedTransport transport([](const std::string&) { return std::vector<std::string>{}; });
+    transport.setReplyTimeout(5s);
+    transport.startReader();
     transport.failRead(-1);
+    const auto start = std::chrono::steady_clock::now();
     const Outcome inFlight = query(transport, "A");
     EXPECT_EQ(inFlight.result, RESULT_FAILED);
     EXPECT_EQ(inFlight.text, "Communication error. Error code: -1");
 
     transport.feed("ignored\r\n");  // nobody reads any more
-    const Outcome later = query(transport, "B");
-    EXPECT_EQ(later.result, RESULT_FAILED);
-    EXPECT_EQ(later.text, "");
-
-    transport.failWrites(-5);
-    const Outcome writeFails = query(transport, "C");
-    EXPECT_EQ(writeFails.result, RESULT_FAILED);
-    EXPECT_EQ(writeFails.text, "-5");
+    for (const char* text : {"B", "C"}) {
+        const Outcome later = query(transport, text);
+        EXPECT_EQ(later.result, RESULT_FAILED);
+        EXPECT_EQ(later.text, std::string(kConnectionClosedText) + "-1");
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_LE(transport.lines().size(), 1u) << "written after the end of reading";
 }
 
 TEST_F(CommunicatorTest, InstrumentTextThatLooksLikeATransportErrorIsNeverAReply) {
-    ScriptedTransport transport;
+    ScriptedTransport transport(
+        [](const std::string&) { return std::vector<std::string>{"Communication error. Error code: \r\n"}; });
     transport.setReplyTimeout(200ms);
     transport.startReader();
-    transport.feed("Communication error. Error code: \r\n");
     const Outcome outcome = query(transport, "A");
     EXPECT_EQ(outcome.result, RESULT_FAILED);
     EXPECT_EQ(outcome.text, "Communication error. Error code: ");
 
     // The same words later in a reply do not matter.
-    transport.feed("x Communication error. Error code: -1\r\n");
-    EXPECT_EQ(query(transport, "B").text, "x Communication error. Error code: -1");
+    ScriptedTransport other([](const std::string&) {
+        return std::vector<std::string>{"x Communication error. Error code: -1\r\n"};
+    });
+    other.startReader();
+    EXPECT_EQ(query(other, "B").text, "x Communication error. Error code: -1");
 }
 
-TEST_F(CommunicatorTest, DestructionWaitsForTheCommandInProgress) {
+TEST_F(CommunicatorTest, DestructionEndsTheCommandInProgressAndWaitsForIt) {
     auto* transport = new ScriptedTransport;
-    transport->setReplyTimeout(600ms);
+    transport->setReplyTimeout(5s);
     transport->startReader();
     auto caller = std::async(std::launch::async, [transport] { return query(*transport, "A"); });
     ASSERT_TRUE(transport->waitForLines(1));
     const auto start = std::chrono::steady_clock::now();
     delete transport;
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(elapsed, 300ms);  // the command's remaining reply wait
-    EXPECT_EQ(caller.get().result, RESULT_FAILED);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    const Outcome outcome = caller.get();
+    EXPECT_EQ(outcome.result, RESULT_FAILED);
+    EXPECT_EQ(outcome.text, kClosedInCallText);
 }
 
 TEST_F(CommunicatorTest, CloseReleasesEveryQueuedCaller) {
@@ -199,7 +265,7 @@ TEST_F(CommunicatorTest, ClosedCommunicatorQueuesNothing) {
     transport.startReader();
     transport.close();
     NoReturnCommand command("MEASure:IDLE");
-    EXPECT_EQ(execute(toHandle(&transport), command), RESULT_NOT_QUEUED);
+    EXPECT_EQ(execute(transport, command), RESULT_NOT_QUEUED);
     EXPECT_TRUE(transport.writes().empty());
     EXPECT_TRUE(takeAllErrors().empty());
 }
@@ -220,10 +286,11 @@ TEST_F(CommunicatorTest, ALineBeyondTheCapIsRefusedAndTheNextLineStillFrames) {
     std::vector<std::string> splitEnd = {full + "z\r", "\n"};  // line end across reads
     for (const Case& c : {Case{overLong, true}, Case{justOver, true}, Case{splitEnd, true},
                           Case{{full + "\r\n"}, false}, Case{{full, "\r\n"}, false}}) {
-        ScriptedTransport transport;
-        transport.setReplyTimeout(2s);
-        for (const std::string& read : c.reads) transport.feed(read);
-        transport.feed("next\r\n");
+        ScriptedTransport transport([&c](const std::string& line) {
+            return line == "A" ? c.reads : std::vector<std::string>{"next\r\n"};
+        });
+        transport.setReplyTimeout(5s);
+        transport.startReader();
         const Outcome first = query(transport, "A");
         if (c.refused) {
             EXPECT_EQ(first.result, RESULT_REJECTED);

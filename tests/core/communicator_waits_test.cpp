@@ -11,6 +11,7 @@
 #include "api/instrument_call.h"
 #include "core/communicator.h"
 #include "support/error_texts.h"
+#include "support/handles.h"
 #include "support/scripted_transport.h"
 
 namespace tarno {
@@ -36,7 +37,7 @@ TEST_P(HandOverWaits, CallersInLineGetTheTurnInTheOrderTheyCame) {
     for (int i = 0; i < 5; ++i) {
         callers.push_back(std::async(std::launch::async, [&transport, i] {
             NoReturnCommand command("C" + std::to_string(i));
-            return execute(toHandle(&transport), command);
+            return execute(transport, command);
         }));
         if (i == 0) {
             ASSERT_TRUE(transport.waitForLines(1));
@@ -68,7 +69,7 @@ TEST_P(HandOverWaits, CallersBehindOthersGetTheirOwnReplies) {
             callers.push_back(std::async(std::launch::async, [&transport, i] {
                 char reply[32] = {};
                 SingleStringReturnCommand command(std::to_string(i), reply, sizeof reply);
-                return execute(toHandle(&transport), command) == RESULT_OK ? std::string(reply) : "failed";
+                return execute(transport, command) == RESULT_OK ? std::string(reply) : "failed";
             }));
         }
         for (int i = 0; i < 6; ++i) EXPECT_EQ(callers[i].get(), "R" + std::to_string(i));
@@ -88,7 +89,7 @@ TEST(CommunicatorWaits, AnIdleHandleStopsSpinningAfterItsLastCommand) {
     transport.startReader();
     for (int i = 0; i < 20; ++i) {
         NoReturnCommand command("MEASure:IDLE");
-        ASSERT_EQ(execute(toHandle(&transport), command), RESULT_OK);
+        ASSERT_EQ(execute(transport, command), RESULT_OK);
     }
     std::this_thread::sleep_for(20ms);
     const auto before = processCpuTime();

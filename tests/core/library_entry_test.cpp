@@ -13,6 +13,7 @@
 #include "api/instrument_call.h"
 #include "core/error_queue.h"
 #include "support/error_texts.h"
+#include "support/handles.h"
 #include "support/scripted_transport.h"
 #include "tarno.h"
 
@@ -62,8 +63,8 @@ TEST_F(LibraryEntryTest, TextsFromSeveralHandlesComeOutInPushOrder) {
     ScriptedTransport second([](const std::string&) { return std::vector<std::string>{"no\r\n"}; });
     first.startReader();
     second.startReader();
-    EXPECT_EQ(TARNO_Idle(toHandle(&first)), RESULT_REJECTED);
-    EXPECT_EQ(TARNO_Idle(toHandle(&second)), RESULT_REJECTED);
+    EXPECT_EQ(TARNO_Idle(test::borrowHandle(first)), RESULT_REJECTED);
+    EXPECT_EQ(TARNO_Idle(test::borrowHandle(second)), RESULT_REJECTED);
     char buffer[128];
     ASSERT_EQ(TARNO_GetError(anyHandle(), buffer, sizeof buffer), 0);
     EXPECT_STREQ(buffer, "MEASure:IDLE command execute failed. Received message is: ERROR 1");
@@ -141,7 +142,7 @@ TEST_F(LibraryEntryTest, GetErrorFromSeveralThreadsDeliversEachTextOnce) {
 TEST_F(LibraryEntryTest, IdleSendsItsTextAndAcceptsOk) {
     ScriptedTransport transport([](const std::string&) { return std::vector<std::string>{"OK\r\n"}; });
     transport.startReader();
-    EXPECT_EQ(TARNO_Idle(toHandle(&transport)), RESULT_OK);
+    EXPECT_EQ(TARNO_Idle(test::borrowHandle(transport)), RESULT_OK);
     EXPECT_EQ(transport.lines(), std::vector<std::string>{"MEASure:IDLE"});
     EXPECT_TRUE(takeAllErrors().empty());
 }
@@ -156,7 +157,7 @@ TEST_F(LibraryEntryTest, NoReplyFailsWithAnEmptyText) {
     ScriptedTransport transport;
     transport.setReplyTimeout(150ms);
     transport.startReader();
-    EXPECT_EQ(TARNO_Idle(toHandle(&transport)), RESULT_FAILED);
+    EXPECT_EQ(TARNO_Idle(test::borrowHandle(transport)), RESULT_FAILED);
     char buffer[4];
     std::memset(buffer, 'x', sizeof buffer);
     EXPECT_EQ(TARNO_GetError(anyHandle(), buffer, sizeof buffer), 0);
@@ -167,7 +168,7 @@ TEST_F(LibraryEntryTest, NoReplyTimesOutAfterTwentySeconds) {
     ScriptedTransport transport;
     transport.startReader();
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(TARNO_Idle(toHandle(&transport)), RESULT_FAILED);
+    EXPECT_EQ(TARNO_Idle(test::borrowHandle(transport)), RESULT_FAILED);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_GE(elapsed, 20000ms);
     EXPECT_LT(elapsed, 21000ms);

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "core/reply_queue.h"
+#include "core/reply_framer.h"
 #include "fault_support.h"
 #include "support/library_test.h"
 #include "support/process_usage.h"
@@ -34,10 +34,11 @@ Clock::duration timeAWriteTooLongForTheSocket(TARNO_HANDLE handle) {
     return elapsed;
 }
 
-// 32 MiB of complete lines after the first command, then its "OK": what
-// waits for commands stays within the reply queue's bounds (in entries, and
-// in memory) instead of following the flood.
-TEST_F(BoundedFaultTest, AFloodOfLinesBetweenCallsKeepsOnlyTheNewest) {
+// 32 MiB of complete lines after the first command, then its "OK": the first
+// command takes the first line, the rest is dropped as it comes (while idle
+// too), so memory does not follow the flood, and the next command takes its
+// own reply.
+TEST_F(BoundedFaultTest, AFloodOfLinesBetweenCallsIsDropped) {
     constexpr size_t kFloodBytes = size_t{32} << 20;
     PeerScript script;
     script.respond = LoopbackPeer::answerEvery("OK\r\n");
@@ -49,17 +50,11 @@ TEST_F(BoundedFaultTest, AFloodOfLinesBetweenCallsKeepsOnlyTheNewest) {
     const size_t peakBefore = processUsage().peakResidentBytes;
 
     EXPECT_EQ(TARNO_Idle(open.handle), RESULT_REJECTED);  // a flood line
-    std::this_thread::sleep_for(2s);                      // the rest is collected while idle
-    EXPECT_LE(fromHandle(open.handle)->queuedReplies(), kMaxQueuedReplies);
-
-    // Each call takes the oldest line kept, until the answers come.
-    size_t refused = 0;
-    while (TARNO_Idle(open.handle) == RESULT_REJECTED && refused <= kFloodBytes / kFloodLineBytes) ++refused;
-    EXPECT_LE(fromHandle(open.handle)->queuedReplies(), kMaxQueuedReplies);
-    EXPECT_LT(refused, kFloodBytes / kFloodLineBytes / 2);
+    std::this_thread::sleep_for(2s);                      // the rest arrives while idle
+    EXPECT_EQ(TARNO_Idle(open.handle), RESULT_OK);
     if (!underAddressSanitizer()) {  // its quarantine keeps freed blocks resident
-        // Far below the flood itself, which the queue would otherwise hold
-        // whole (with ThreadSanitizer's shadow beside each byte).
+        // Far below the flood itself (with ThreadSanitizer's shadow beside
+        // each byte).
         const size_t allowed = (size_t{16} << 20) * (underThreadSanitizer() ? 5 : 1);
         EXPECT_LT(processUsage().peakResidentBytes - peakBefore, allowed);
     }
@@ -81,7 +76,7 @@ TEST_F(BoundedFaultTest, AWriteThePeerDoesNotTakeEndsAtTheReplyTimeout) {
     EXPECT_GE(elapsed, 500ms);
     EXPECT_LT(elapsed, 2500ms);  // well before the peer reads again
 
-    fromHandle(open.handle)->setReplyTimeout(10s);
+    test::communicatorOf(open.handle)->setReplyTimeout(10s);
     EXPECT_EQ(TARNO_Idle(open.handle), RESULT_OK);
     EXPECT_TRUE(takeAllErrors().empty());
 }

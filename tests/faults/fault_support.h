@@ -14,6 +14,7 @@
 
 #include "api/instrument_call.h"
 #include "support/error_texts.h"
+#include "support/handles.h"
 #include "support/loopback_peer.h"
 #include "tarno.h"
 
@@ -23,7 +24,7 @@ namespace tarno::test {
 struct SocketHandle {
     explicit SocketHandle(const LoopbackPeer& peer, std::chrono::milliseconds replyTimeout)
         : handle(TARNO_open_socket("127.0.0.1", peer.port())) {
-        if (handle != nullptr) fromHandle(handle)->setReplyTimeout(replyTimeout);
+        if (handle != nullptr) test::communicatorOf(handle)->setReplyTimeout(replyTimeout);
     }
     ~SocketHandle() { TARNO_close_handle(handle); }
     SocketHandle(const SocketHandle&) = delete;

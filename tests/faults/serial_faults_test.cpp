@@ -46,17 +46,20 @@ TEST_F(SerialFaultTest, WhenTheOtherEndGoesAwayTheReaderEndsCommandsFailAndClose
     const ProcessUsage before = processUsage();
     TARNO_HANDLE handle = TARNO_open_sn("TS0007");
     ASSERT_NE(handle, nullptr);
-    fromHandle(handle)->setReplyTimeout(300ms);
+    test::communicatorOf(handle)->setReplyTimeout(300ms);
     ASSERT_EQ(TARNO_Idle(handle), RESULT_OK);
     const size_t running = processUsage().threads;
 
     instrument.pty.hangUp();  // ends the instrument's own thread
     EXPECT_TRUE(waitForThreads(running - 1));
 
-    // Every write now fails at once with the serial layer's write failure.
+    // Every call now fails at once, unwritten: the first with the serial
+    // layer's read failure, the others saying the connection was closed.
     const std::vector<int32_t> results = onThreads(4, [&](size_t) { return TARNO_Idle(handle); });
     EXPECT_EQ(results, std::vector<int32_t>(4, RESULT_FAILED));
-    EXPECT_EQ(takeAllErrors(), std::vector<std::string>(4, "-5"));
+    std::vector<std::string> expected(3, std::string(kConnectionClosedText) + "-4");
+    expected.push_back("Communication error. Error code: -4");  // sorts last
+    EXPECT_EQ(sortedErrors(), expected);
 
     auto closing = std::async(std::launch::async, [handle] { TARNO_close_handle(handle); });
     ASSERT_EQ(closing.wait_for(10s), std::future_status::ready);

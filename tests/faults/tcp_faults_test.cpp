@@ -31,11 +31,11 @@ const std::string kConfigWord = "SYSTem:CONFig? ";
 
 using TcpFaultTest = LibraryTest;
 
-// Once the connection is gone a command fails on its write (reset), or is
-// written into the void and waits out its reply time-out with nothing to
-// show.
+// Once the connection is gone a command fails at once: without being
+// written, saying so, or on its write (reset); a caller still in line may
+// have used up its time-out behind the others.
 bool isLostConnectionText(const std::string& text) {
-    return text.empty() || text == "-10054";
+    return text.rfind(kConnectionClosedText, 0) == 0 || text == "-10054" || text == kNoTurnText;
 }
 
 // Expects exactly one text to be the reader's own, and every other one to be
@@ -164,6 +164,7 @@ public:
     PeerScript script() {
         PeerScript script;
         script.respond = [this](const std::string& line) {
+            if (line.rfind(kConfigWord, 0) != 0) return std::string("OK\r\n");
             const std::string key = line.substr(kConfigWord.size());
             std::unique_lock<std::mutex> lock(mutex_);
             if (key == "first") changed_.wait_for(lock, 5s, [this] { return released_; });
@@ -195,31 +196,46 @@ private:
     size_t answered_ = 0;
 };
 
-TEST_F(TcpFaultTest, ALateReplyIsTakenByTheNextCommand) {
-    HeldBackAnswers answers;
-    LoopbackPeer peer(answers.script());
-    SocketHandle open(peer, 150ms);
-    ASSERT_NE(open.handle, nullptr);
-    char buffer[TARNO_TEXT_CAPACITY] = "untouched";
-    EXPECT_EQ(TARNO_GetConfig(open.handle, "first", buffer), RESULT_FAILED);
-    EXPECT_EQ(takeAllErrors(), std::vector<std::string>{""});
-    EXPECT_STREQ(buffer, "untouched");
+// A reply that comes after its command timed out reaches no later command,
+// whether it arrives between calls or while the next command waits (one
+// that would not take it: an acknowledged command); the next command gets
+// its own reply, and so does the one after it.
+TEST_F(TcpFaultTest, ALateReplyReachesNoLaterCommand) {
+    for (const bool whileTheNextWaits : {false, true}) {
+        SCOPED_TRACE(whileTheNextWaits ? "late reply while the next command waits"
+                                       : "late reply between calls");
+        HeldBackAnswers answers;
+        LoopbackPeer peer(answers.script());
+        SocketHandle open(peer, 150ms);
+        ASSERT_NE(open.handle, nullptr);
+        char buffer[TARNO_TEXT_CAPACITY] = "untouched";
+        EXPECT_EQ(TARNO_GetConfig(open.handle, "first", buffer), RESULT_FAILED);
+        EXPECT_EQ(takeAllErrors(), std::vector<std::string>{""});
+        EXPECT_STREQ(buffer, "untouched");
 
-    answers.release();
-    answers.waitForAnswers(1);
-    fromHandle(open.handle)->setReplyTimeout(2s);
-    EXPECT_EQ(TARNO_GetConfig(open.handle, "second", buffer), RESULT_OK);
-    EXPECT_STREQ(buffer, "first");
-    answers.waitForAnswers(2);
-    EXPECT_EQ(TARNO_GetConfig(open.handle, "third", buffer), RESULT_OK);
-    EXPECT_STREQ(buffer, "second");
-    EXPECT_TRUE(takeAllErrors().empty());
+        test::communicatorOf(open.handle)->setReplyTimeout(2s);
+        if (whileTheNextWaits) {
+            auto second = std::async(std::launch::async, [&] { return TARNO_Idle(open.handle); });
+            std::this_thread::sleep_for(300ms);  // written (the peer reads it after its held answer)
+            answers.release();
+            EXPECT_EQ(second.get(), RESULT_OK);
+        } else {
+            answers.release();
+            answers.waitForAnswers(1);
+            EXPECT_EQ(TARNO_GetConfig(open.handle, "second", buffer), RESULT_OK);
+            EXPECT_STREQ(buffer, "second");
+        }
+        EXPECT_EQ(TARNO_GetConfig(open.handle, "third", buffer), RESULT_OK);
+        EXPECT_STREQ(buffer, "third");
+        EXPECT_TRUE(takeAllErrors().empty());
+    }
 }
 
 // A connection that ends after a run of calls is noticed between calls,
 // with no call to find it, whether the calls were answered at once or after
-// a while.
-TEST_F(TcpFaultTest, AConnectionEndedAfterARunOfCallsIsNoticedWhileIdle) {
+// a while: the next calls fail at once without writing, the first with the
+// transport error, the later ones saying the connection was closed.
+TEST_F(TcpFaultTest, AConnectionEndedAfterARunOfCallsFailsTheNextCallsAtOnce) {
     for (const auto answerDelay : {0ms, 5ms}) {
         SCOPED_TRACE(answerDelay.count());
         PeerScript script;
@@ -228,29 +244,40 @@ TEST_F(TcpFaultTest, AConnectionEndedAfterARunOfCallsIsNoticedWhileIdle) {
             return std::string("OK\r\n");
         };
         LoopbackPeer peer(script);
-        SocketHandle open(peer, 2s);
+        SocketHandle open(peer, 20s);
         ASSERT_NE(open.handle, nullptr);
         for (int i = 0; i < 20; ++i) ASSERT_EQ(TARNO_Idle(open.handle), RESULT_OK);
         peer.closeConnection();
-        const Clock::time_point deadline = Clock::now() + 5s;
-        while (fromHandle(open.handle)->queuedReplies() == 0 && Clock::now() < deadline)
-            std::this_thread::sleep_for(1ms);
-        EXPECT_EQ(fromHandle(open.handle)->queuedReplies(), 1u) << "the end of the connection, collected";
+        std::this_thread::sleep_for(300ms);  // for the idle watcher
+        const Clock::time_point start = Clock::now();
+        EXPECT_EQ(TARNO_Idle(open.handle), RESULT_FAILED);
+        EXPECT_EQ(TARNO_Stop(open.handle), RESULT_FAILED);
+        EXPECT_LT(Clock::now() - start, 2s);
+        EXPECT_EQ(takeAllErrors(), (std::vector<std::string>{"Communication error. Error code: -1",
+                                                             "Command not sent: the connection was closed. "
+                                                             "Error code: -1"}));
         EXPECT_EQ(peer.lines().size(), 20u);
     }
-    EXPECT_TRUE(takeAllErrors().empty());
 }
 
-TEST_F(TcpFaultTest, APeerThatNeverAnswersTimesOutEveryCallerInTurn) {
+// Behind an instrument that never answers, every caller waits no longer than
+// its own time-out, counted from its call: those still in line when it
+// passes fail without being written.
+TEST_F(TcpFaultTest, BehindASilentPeerNoCallerWaitsLongerThanItsTimeOut) {
     LoopbackPeer silent;
-    SocketHandle open(silent, 100ms);
+    SocketHandle open(silent, 300ms);
     ASSERT_NE(open.handle, nullptr);
     const Clock::time_point start = Clock::now();
     const std::vector<int32_t> results = onThreads(kCallers, [&](size_t) { return TARNO_Idle(open.handle); });
-    EXPECT_GE(Clock::now() - start, kCallers * 100ms);  // one after another
+    EXPECT_LT(Clock::now() - start, 2s);  // not kCallers times the time-out
     EXPECT_EQ(countOf(results, RESULT_FAILED), kCallers);
-    EXPECT_EQ(takeAllErrors(), std::vector<std::string>(kCallers, ""));
-    EXPECT_EQ(silent.lines(), std::vector<std::string>(kCallers, "MEASure:IDLE"));
+    const std::vector<std::string> texts = takeAllErrors();
+    ASSERT_EQ(texts.size(), kCallers);
+    for (const std::string& text : texts) EXPECT_TRUE(text.empty() || text == kNoTurnText) << text;
+    const size_t written = silent.lines().size();
+    EXPECT_GE(written, 1u);
+    EXPECT_EQ(static_cast<size_t>(std::count(texts.begin(), texts.end(), std::string(kNoTurnText))),
+              kCallers - written);
 }
 
 // 128 MiB without a line end, then "OK": the engine keeps at most

@@ -1,13 +1,10 @@
-// The reader's framing over arbitrary byte streams in arbitrary chunkings.
-// The input is a run of chunks, each a length byte and then that many bytes
-// (255: a full 1024-byte block of the bytes that follow; 254: a 1024-byte
-// block of one repeated byte, so that the cap on a line that never ends is
-// within reach). Every chunk is one read. The replies the engine hands to
-// commands must be those of a reference framing of the same reads: after
-// each read, if the accumulated bytes end with CR LF they are one line
-// without that CR LF; a line longer than kMaxLineBytes refuses its command;
-// of the queued lines only the newest within the queue's bounds stay;
-// transport-error texts never reach a command.
+// The framing of reads into lines over arbitrary byte streams in arbitrary
+// chunkings. The input is a run of chunks, each a length byte and then that
+// many bytes (255: a full 1024-byte block of the bytes that follow; 254: a
+// 1024-byte block of one repeated byte, so that the cap on a line that never
+// ends is within reach). Every chunk is one read. The lines must be those of
+// a reference framing of the whole stream: each CR LF ends one line; a line
+// longer than kMaxLineBytes is marked too long and keeps no text.
 
 #include <chrono>
 #include <cstdint>
@@ -45,81 +42,42 @@ struct Expected {
     std::string text;
 };
 
-std::vector<Expected> referenceReplies(const std::vector<std::string>& reads) {
-    std::deque<Expected> replies;
-    size_t bytes = 0;
-    std::string line;
-    for (const std::string& read : reads) {
-        line += read;
-        if (line.size() < 2 || line.compare(line.size() - 2, 2, "\r\n") != 0) continue;
-        line.resize(line.size() - 2);
-        const bool tooLong = line.size() > kMaxLineBytes;
-        if (tooLong) line.clear();
-        bytes += line.size();
-        replies.push_back({tooLong, std::move(line)});
-        line.clear();
-        while (replies.size() > kMaxQueuedReplies || bytes > kMaxQueuedReplyBytes) {
-            bytes -= replies.front().text.size();
-            replies.pop_front();
+// Each CR LF of the whole stream ends one line, whatever the reads.
+std::vector<Expected> referenceLines(const std::vector<std::string>& reads) {
+    std::string stream;
+    for (const std::string& read : reads) stream += read;
+    std::vector<Expected> lines;
+    size_t start = 0;
+    while (true) {
+        const size_t end = stream.find("\r\n", start);
+        if (end == std::string::npos) break;
+        const size_t length = end - start;
+        if (length > kMaxLineBytes) {
+            lines.push_back({true, std::string()});
+        } else {
+            lines.push_back({false, stream.substr(start, length)});
         }
+        start = end + 2;
     }
-    return {replies.begin(), replies.end()};
+    return lines;
 }
-
-bool isTransportErrorText(const std::string& text) {
-    return text.compare(0, kCommunicationError.size(), kCommunicationError) == 0;
-}
-
-// Takes the reply the engine hands it.
-class CaptureCommand : public ICommand {
-public:
-    CaptureCommand() : ICommand("CAPTURE") {}
-    void onReply(const std::string& reply) noexcept override {
-        received = reply;
-        succeeded = true;
-        finished = true;
-    }
-    std::string received;
-};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<std::string> chunks = chunksOf(asText(data, size));
-    const std::vector<Expected> expected = referenceReplies(chunks);
+    const std::vector<Expected> expected = referenceLines(chunks);
 
-    FuzzTransport transport;
-    // Every reply is queued before the commands that take it, so a command
-    // either finds its reply at once or none is coming.
-    transport.setReplyTimeout(std::chrono::milliseconds(0));
-    for (const std::string& chunk : chunks) transport.feed(chunk);
-    transport.collectAvailable();
-
-    // One command per reply that reaches a command, then one that finds none:
-    // its failure text is the last transport-error text it passed over.
-    size_t next = 0;
-    while (true) {
-        std::string skipped;
-        while (next < expected.size() && !expected[next].tooLong &&
-               isTransportErrorText(expected[next].text)) {
-            skipped = expected[next++].text;
-        }
-        CaptureCommand command;
-        FUZZ_CHECK(transport.enqueue(&command));
-        FUZZ_CHECK(command.finished);
-        if (next == expected.size()) {
-            FUZZ_CHECK(!command.succeeded && command.transportFailed);
-            FUZZ_CHECK(command.failureText == skipped);
-            break;
-        }
-        if (expected[next].tooLong) {
-            FUZZ_CHECK(!command.succeeded && !command.transportFailed);
-            FUZZ_CHECK(command.failureText == "CAPTURE" + std::string(kReplyTooLongSuffix));
-        } else {
-            FUZZ_CHECK(command.succeeded);
-            FUZZ_CHECK(command.received == expected[next].text);
-        }
-        ++next;
+    ReplyFramer framer;
+    std::vector<ReplyEntry> lines;
+    for (const std::string& chunk : chunks) framer.add(chunk.data(), chunk.size(), lines);
+    FUZZ_CHECK(lines.size() == expected.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        FUZZ_CHECK((lines[i].kind == ReplyEntry::Kind::TooLong) == expected[i].tooLong);
+        FUZZ_CHECK(lines[i].text == expected[i].text);
+        // A line takes no more memory than its text needs, whatever came
+        // before it.
+        FUZZ_CHECK(lines[i].text.capacity() <= lines[i].text.size() + 4096 + 32);
     }
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "api/handle_registry.h"
 #include "api/instrument_call.h"
 #include "core/error_queue.h"
 #include "core/reply_helpers.h"
@@ -54,14 +55,11 @@ bool judged(const std::string& reply, std::string_view word, Outputs... outputs)
 }
 
 // True when the reader will frame reply and its CR LF as exactly one reply
-// that the command thread hands to the command: no 1024-byte read of it ends
-// early in CR LF, and it is not taken for a transport-error text.
+// that the engine hands to the command: it holds no CR LF of its own, and it
+// is not taken for a transport-error text.
 inline bool arrivesAsOneReply(const std::string& reply) {
-    const std::string wire = reply + "\r\n";
-    for (size_t end = kReadBlockSize; end < wire.size(); end += kReadBlockSize) {
-        if (wire[end - 2] == '\r' && wire[end - 1] == '\n') return false;
-    }
-    return reply.compare(0, kCommunicationError.size(), kCommunicationError) != 0;
+    return reply.find("\r\n") == std::string::npos &&
+           reply.compare(0, kCommunicationError.size(), kCommunicationError) != 0;
 }
 
 // One handle for the whole run, answering every command with the reply last
@@ -85,7 +83,8 @@ bool calledWith(const std::string& reply, std::string_view word, Call&& call) {
     FuzzTransport& transport = replyingTransport();
     transport.answerWith(reply);
     const size_t linesBefore = transport.linesWritten();
-    const int32_t result = call(toHandle(&transport));
+    static const TARNO_HANDLE handle = lendHandle(transport);
+    const int32_t result = call(handle);
     FUZZ_CHECK(transport.linesWritten() == linesBefore + 1);
     FUZZ_CHECK(result == RESULT_OK || result == RESULT_REJECTED);
     std::string text;

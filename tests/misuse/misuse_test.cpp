@@ -11,6 +11,7 @@
 #include "api/instrument_call.h"
 #include "core/error_queue.h"
 #include "support/error_texts.h"
+#include "support/handles.h"
 #include "tarno.h"
 
 namespace tarno::test {
@@ -24,7 +25,7 @@ protected:
         takeAllErrors();
     }
 
-    TARNO_HANDLE handle = toHandle(openSimulatedHandle());
+    TARNO_HANDLE handle = adoptHandle(openSimulatedHandle());
 };
 
 using TecFunction = int32_t (*)(TARNO_HANDLE, float*, float*);

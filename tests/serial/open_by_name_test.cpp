@@ -9,6 +9,7 @@
 #include "api/instrument_call.h"
 #include "discovery/device_rescan.h"
 #include "support/error_texts.h"
+#include "support/handles.h"
 #include "support/pty_pair.h"
 #include "support/sysfs_fixture.h"
 #include "tarno.h"
@@ -22,7 +23,7 @@ using test::SysfsFixture;
 using test::takeAllErrors;
 
 int32_t portOf(TARNO_HANDLE handle) {
-    return static_cast<uart_communicator*>(fromHandle(handle))->portNumber();
+    return static_cast<uart_communicator*>(test::communicatorOf(handle))->portNumber();
 }
 
 TEST(OpenByName, APseudoTerminalNoRescanListsOpensKeepsItsNumberAndSurvivesRescans) {

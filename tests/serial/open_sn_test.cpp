@@ -10,6 +10,7 @@
 #include "discovery/device_rescan.h"
 #include "support/attached_instrument.h"
 #include "support/error_texts.h"
+#include "support/handles.h"
 #include "tarno.h"
 #include "transport/uart_communicator.h"
 
@@ -22,7 +23,7 @@ using test::SysfsFixture;
 using test::takeAllErrors;
 
 int32_t portOf(TARNO_HANDLE handle) {
-    return static_cast<uart_communicator*>(fromHandle(handle))->portNumber();
+    return static_cast<uart_communicator*>(test::communicatorOf(handle))->portNumber();
 }
 
 class OpenSerialTest : public ::testing::Test {
@@ -131,7 +132,7 @@ TEST_F(OpenSerialTest, AfterTheDeviceIsGoneCommandsFailWithTheUnknownPortCode) {
     sys.removeUsbDevice("1-1");
     device_rescan();
     EXPECT_EQ(TARNO_Idle(handle), RESULT_FAILED);
-    EXPECT_EQ(takeAllErrors(), std::vector<std::string>{"-1"});
+    EXPECT_EQ(takeAllErrors(), std::vector<std::string>{"Communication error. Error code: -1"});
     TARNO_close_handle(handle);
 }
 
@@ -152,7 +153,7 @@ TEST_F(OpenSerialTest, AfterTheDeviceIsGoneTheReaderEndsWithTheUnknownPortCode) 
     device_rescan();
 
     NoReturnCommand command("MEASure:IDLE");
-    EXPECT_EQ(execute(toHandle(&uart), command), RESULT_FAILED);
+    EXPECT_EQ(execute(uart, command), RESULT_FAILED);
     EXPECT_EQ(command.failureText, "Communication error. Error code: -1");
 }
 
@@ -164,7 +165,7 @@ TEST_F(OpenSerialTest, WhenTheLineHangsUpTheReaderEndsWithTheReadFailureCode) {
     instrument.pty.hangUp();
 
     NoReturnCommand command("MEASure:IDLE");
-    EXPECT_EQ(execute(toHandle(&uart), command), RESULT_FAILED);
+    EXPECT_EQ(execute(uart, command), RESULT_FAILED);
     EXPECT_EQ(command.failureText, "Communication error. Error code: -4");
 }
 

@@ -14,6 +14,7 @@
 #include "support/attached_instrument.h"
 #include "support/closing_calls.h"
 #include "support/error_texts.h"
+#include "support/handles.h"
 #include "tarno.h"
 
 namespace tarno {
@@ -70,7 +71,7 @@ TEST(SerialConcurrency, ErasingAPortInUseEndsItsCommandsCleanly) {
     TARNO_HANDLE handle = TARNO_open_sn("TS0001");
     ASSERT_NE(handle, nullptr);
     // The command in flight when the port goes waits for a reply that cannot come.
-    fromHandle(handle)->setReplyTimeout(300ms);
+    test::communicatorOf(handle)->setReplyTimeout(300ms);
     std::atomic<int32_t> last{RESULT_OK};
     std::thread caller([&] {
         for (int i = 0; i < 2000 && last.load() == RESULT_OK; ++i) last.store(TARNO_Idle(handle));
@@ -84,9 +85,8 @@ TEST(SerialConcurrency, ErasingAPortInUseEndsItsCommandsCleanly) {
     test::takeAllErrors();
 }
 
-// As on a simulated handle: the call in progress ends with its reply
-// time-out, the calls in line at once with a text each, and a call made while
-// the close waits is not queued.
+// As on a simulated handle: the call in progress ends at once, the calls in
+// line too with a text each, and the closed handle is no handle any more.
 TEST(SerialConcurrency, ClosingReleasesEveryWaitingCallWithItsCodeAndText) {
     SysfsFixture sys;
     AttachedInstrument instrument(sys, "1-1", "TS0001", "ttyUSB0", [](const std::string& line) {
@@ -96,10 +96,10 @@ TEST(SerialConcurrency, ClosingReleasesEveryWaitingCallWithItsCodeAndText) {
     test::takeAllErrors();
     TARNO_HANDLE handle = TARNO_open_sn("TS0001");
     ASSERT_NE(handle, nullptr);
-    fromHandle(handle)->setReplyTimeout(1500ms);
+    test::communicatorOf(handle)->setReplyTimeout(20s);
     const std::vector<test::HandleCall> inLine(3, [](TARNO_HANDLE h) { return TARNO_Idle(h); });
     const test::ClosingOutcome outcome = test::closeWhileCallsWait(handle, TARNO_TCP_Open, inLine);
-    test::expectEveryCallReleased(outcome, inLine.size(), {""});
+    test::expectEveryCallReleased(outcome, inLine.size());
     // The port is free again.
     TARNO_HANDLE again = TARNO_open_sn("TS0001");
     EXPECT_NE(again, nullptr);

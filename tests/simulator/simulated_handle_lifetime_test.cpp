@@ -10,6 +10,7 @@
 #include "api/instrument_call.h"
 #include "support/closing_calls.h"
 #include "support/error_texts.h"
+#include "support/handles.h"
 #include "tarno.h"
 
 namespace tarno::test {
@@ -24,13 +25,13 @@ protected:
     void TearDown() override { takeAllErrors(); }
 };
 
-// The call in progress ends with its reply time-out; the calls in line are
-// released at once with RESULT_FAILED and a text each; a call made while the
-// close waits is not queued (RESULT_NOT_QUEUED, no text).
+// The call in progress ends at once, not at its reply time-out; the calls in
+// line are released at once with RESULT_FAILED and a text each; a call made
+// on the closed handle fails (RESULT_FAILED, no text).
 TEST_F(SimulatedHandleLifetime, ClosingReleasesEveryWaitingCallWithItsCodeAndText) {
     TARNO_HANDLE handle = TARNO_open_sn("TS0001");
     ASSERT_NE(handle, nullptr);
-    fromHandle(handle)->setReplyTimeout(1500ms);
+    test::communicatorOf(handle)->setReplyTimeout(20s);
     const std::vector<HandleCall> inLine = {
         [](TARNO_HANDLE h) { return TARNO_Idle(h); },
         [](TARNO_HANDLE h) {
@@ -44,7 +45,7 @@ TEST_F(SimulatedHandleLifetime, ClosingReleasesEveryWaitingCallWithItsCodeAndTex
     };
     // The simulated instrument does not answer MEASure:TCP:OPEN.
     const ClosingOutcome outcome = closeWhileCallsWait(handle, TARNO_TCP_Open, inLine);
-    expectEveryCallReleased(outcome, inLine.size(), {""});
+    expectEveryCallReleased(outcome, inLine.size());
 }
 
 }  // namespace

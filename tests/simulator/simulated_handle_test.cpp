@@ -13,6 +13,7 @@
 #include "simulator/config_table.h"
 #include "simulator_probe.h"
 #include "support/error_texts.h"
+#include "support/handles.h"
 #include "tarno.h"
 
 namespace tarno::test {
@@ -271,7 +272,7 @@ TEST_F(SimulationModeTest, ConfigurationAnswersExactKeysOnly) {
     ASSERT_EQ(TARNO_GetConfig(handle, "Limit_H20", value), RESULT_OK);
     EXPECT_STREQ(value, "100");
 
-    fromHandle(handle)->setReplyTimeout(std::chrono::milliseconds(200));
+    test::communicatorOf(handle)->setReplyTimeout(std::chrono::milliseconds(200));
     for (const char* unknown : {"LaserLimit", "Limit_H2O", "", "laserlimit "}) {
         SCOPED_TRACE(unknown);
         std::strcpy(value, "untouched");
@@ -283,7 +284,7 @@ TEST_F(SimulationModeTest, ConfigurationAnswersExactKeysOnly) {
 
 TEST_F(SimulationModeTest, CommandsWithoutSimulatedReplyTimeOut) {
     SimulatedHandle handle;
-    fromHandle(handle)->setReplyTimeout(std::chrono::milliseconds(200));
+    test::communicatorOf(handle)->setReplyTimeout(std::chrono::milliseconds(200));
     int32_t number = -5;
     float first = -5;
     float second = -5;

@@ -18,6 +18,7 @@
 #include "api/instrument_call.h"
 #include "simulator_probe.h"
 #include "support/error_texts.h"
+#include "support/handles.h"
 #include "support/process_usage.h"
 
 namespace tarno::test {
@@ -44,13 +45,13 @@ Outcome query(ICommunicator& handle, const std::string& text) {
     SingleStringReturnCommand command(text);
     command.output = buffer;
     command.capacity = sizeof buffer;
-    const int32_t result = execute(toHandle(&handle), command);
+    const int32_t result = execute(handle, command);
     return {result, result == RESULT_OK ? std::string(buffer) : command.failureText};
 }
 
 int32_t acknowledge(ICommunicator& handle, const std::string& text) {
     NoReturnCommand command(text);
-    return execute(toHandle(&handle), command);
+    return execute(handle, command);
 }
 
 class SimulatorCommunicatorTest : public ::testing::Test {
@@ -67,7 +68,7 @@ TEST_F(SimulatorCommunicatorTest, CommandsThroughTheEngineGetTheSimulatedReplies
     SingleBoolReturnCommand completed("MEASure:COMPlete?");
     int32_t value = -5;
     completed.output = &value;
-    EXPECT_EQ(execute(toHandle(handle.get()), completed), RESULT_OK);
+    EXPECT_EQ(execute(*handle, completed), RESULT_OK);
     EXPECT_EQ(value, 1);
 
     const Outcome speed = query(*handle, "SYSTem:CONFig? speed");

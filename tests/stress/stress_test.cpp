@@ -23,6 +23,7 @@
 #include "discovery/device_rescan.h"
 #include "support/attached_instrument.h"
 #include "support/error_texts.h"
+#include "support/handles.h"
 #include "support/library_test.h"
 #include "support/loopback_peer.h"
 #include "support/process_usage.h"
@@ -72,7 +73,7 @@ constexpr KeyValue kDistinctSettings[kCallers] = {
 };
 
 struct SimulatedHandle {
-    SimulatedHandle() : handle(toHandle(openSimulatedHandle())) {}
+    SimulatedHandle() : handle(adoptHandle(openSimulatedHandle())) {}
     ~SimulatedHandle() { TARNO_close_handle(handle); }
     SimulatedHandle(const SimulatedHandle&) = delete;
     SimulatedHandle& operator=(const SimulatedHandle&) = delete;
@@ -141,7 +142,7 @@ void expectHandlesAtOnceAnswerAndCloseClean(size_t count) {
     std::vector<TARNO_HANDLE> handles(2 * count, nullptr);
     onThreads(count, [&](size_t i) {
         handles[i] = TARNO_open_socket("127.0.0.1", peers[i]->port());
-        handles[count + i] = toHandle(openSimulatedHandle());
+        handles[count + i] = adoptHandle(openSimulatedHandle());
     });
     ASSERT_EQ(std::count(handles.begin(), handles.end(), nullptr), 0);
 
@@ -206,7 +207,7 @@ void closeHandlesAtRandom(const std::vector<TARNO_HANDLE>& handles, unsigned see
     std::vector<std::vector<int32_t>> results(handles.size());
     onThreads(handles.size(), [&](size_t h) {
         std::mt19937 random(seed + static_cast<unsigned>(h));
-        fromHandle(handles[h])->setReplyTimeout(2s);
+        test::communicatorOf(handles[h])->setReplyTimeout(2s);
         std::vector<std::future<int32_t>> callers;
         for (size_t c = 0; c < kCallersPerHandle; ++c) {
             const auto delay = std::chrono::milliseconds(random() % 100);
@@ -228,10 +229,11 @@ void closeHandlesAtRandom(const std::vector<TARNO_HANDLE>& handles, unsigned see
             failed += result == RESULT_FAILED ? 1 : 0;
         }
     }
+    // A call made once its handle was closed fails with no text.
     const std::vector<std::string> texts = takeAllErrors();
-    EXPECT_EQ(texts.size(), failed);
-    const std::set<std::string> allowed = {"", std::string(kHandleClosedText),
-                                           std::string(kCommunicationError) + std::to_string(kNoSocket)};
+    EXPECT_LE(texts.size(), failed);
+    const std::set<std::string> allowed = {"", std::string(kHandleClosedText), std::string(kClosedInCallText),
+                                           std::string(kNoTurnText)};
     for (const std::string& text : texts) EXPECT_EQ(allowed.count(text), 1u) << text;
 }
 
@@ -249,7 +251,7 @@ TEST_F(StressTest, HandlesClosedAtRandomWhileCallsWaitEndEveryCallAndLeaveNothin
         std::vector<TARNO_HANDLE> handles(2 * kHandlesEach, nullptr);
         onThreads(kHandlesEach, [&](size_t i) {
             handles[i] = TARNO_open_socket("127.0.0.1", peers[i]->port());
-            handles[kHandlesEach + i] = toHandle(openSimulatedHandle());
+            handles[kHandlesEach + i] = adoptHandle(openSimulatedHandle());
         });
         ASSERT_EQ(std::count(handles.begin(), handles.end(), nullptr), 0);
         closeHandlesAtRandom(handles, round * 1000);
@@ -287,7 +289,7 @@ void expectCyclesLeaveNothing(size_t cycles, const std::function<TARNO_HANDLE()>
 }
 
 TEST_F(StressTest, AThousandSimulatedOpenCloseCyclesLeaveNothingBehind) {
-    expectCyclesLeaveNothing(kCycles, [] { return toHandle(openSimulatedHandle()); });
+    expectCyclesLeaveNothing(kCycles, [] { return adoptHandle(openSimulatedHandle()); });
 }
 
 TEST_F(StressTest, AThousandSerialOpenCloseCyclesLeaveNothingBehind) {

@@ -1,9 +1,9 @@
 #pragma once
 
 // Closing a handle while calls on it wait: one call waits for a reply that
-// never comes, others wait in line behind it, and one more is made while the
-// close is under way. The handle's reply time-out must leave room for the
-// steps (a few hundred milliseconds each).
+// never comes, others wait in line behind it; then one more call is made on
+// the closed handle. The handle's reply time-out must be long (seconds), so
+// that only the close can end the calls in time.
 
 #include <gtest/gtest.h>
 
@@ -25,10 +25,10 @@ namespace tarno::test {
 using HandleCall = std::function<int32_t(TARNO_HANDLE)>;
 
 struct ClosingOutcome {
-    int32_t unanswered = 0;          // the call whose reply never comes
-    std::vector<int32_t> inLine;     // the calls behind it
-    int32_t duringClose = 0;         // the call made while the close waits
-    bool closeStillRunning = false;  // when that call returned
+    int32_t unanswered = 0;       // the call whose reply never comes
+    std::vector<int32_t> inLine;  // the calls behind it
+    int32_t afterClose = 0;       // the call made on the closed handle
+    std::chrono::steady_clock::duration closeTook{};
 };
 
 inline ClosingOutcome closeWhileCallsWait(TARNO_HANDLE handle, const HandleCall& unanswered,
@@ -41,32 +41,30 @@ inline ClosingOutcome closeWhileCallsWait(TARNO_HANDLE handle, const HandleCall&
     std::vector<std::future<int32_t>> waiting;
     for (const HandleCall& call : inLine) waiting.push_back(std::async(std::launch::async, call, handle));
     std::this_thread::sleep_for(kSettle);
-    auto closing = std::async(std::launch::async, [handle] { TARNO_close_handle(handle); });
-    std::this_thread::sleep_for(kSettle);
-    outcome.duringClose = TARNO_Idle(handle);
-    outcome.closeStillRunning = closing.wait_for(0s) != std::future_status::ready;
-    closing.get();
+    const auto start = std::chrono::steady_clock::now();
+    TARNO_close_handle(handle);
+    outcome.closeTook = std::chrono::steady_clock::now() - start;
+    outcome.afterClose = TARNO_Idle(handle);
     outcome.unanswered = first.get();
     for (auto& call : waiting) outcome.inLine.push_back(call.get());
     return outcome;
 }
 
-// What every kind of handle gives: the unanswered call fails at its reply
-// time-out with one of unansweredTexts, each call in line fails at once with a
-// text of its own, and the call made during the close is not queued.
-inline void expectEveryCallReleased(const ClosingOutcome& outcome, size_t inLine,
-                                    const std::vector<std::string>& unansweredTexts) {
+// What every kind of handle gives: the close ends the unanswered call at once
+// instead of at its time-out, each call in line fails with a text of its own,
+// and the closed handle is no handle any more.
+inline void expectEveryCallReleased(const ClosingOutcome& outcome, size_t inLine) {
+    using namespace std::chrono_literals;
     EXPECT_EQ(outcome.unanswered, RESULT_FAILED);
     EXPECT_EQ(outcome.inLine, std::vector<int32_t>(inLine, RESULT_FAILED));
-    EXPECT_EQ(outcome.duringClose, RESULT_NOT_QUEUED);
-    EXPECT_TRUE(outcome.closeStillRunning);
+    EXPECT_EQ(outcome.afterClose, RESULT_FAILED);
+    EXPECT_LT(outcome.closeTook, 2s);
     std::vector<std::string> texts = takeAllErrors();
-    ASSERT_EQ(texts.size(), inLine + 1) << ::testing::PrintToString(texts);
-    const std::string unanswered = texts.back();  // the time-out, last
-    texts.pop_back();
-    EXPECT_EQ(texts, std::vector<std::string>(inLine, std::string(kHandleClosedText)));
-    EXPECT_NE(std::find(unansweredTexts.begin(), unansweredTexts.end(), unanswered), unansweredTexts.end())
-        << "unanswered call's text: \"" << unanswered << '"';
+    std::sort(texts.begin(), texts.end());
+    std::vector<std::string> expected(inLine, std::string(kHandleClosedText));
+    expected.emplace_back(kClosedInCallText);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(texts, expected);
 }
 
 }  // namespace tarno::test

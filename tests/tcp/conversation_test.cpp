@@ -16,6 +16,7 @@
 
 #include "api/instrument_call.h"
 #include "support/error_texts.h"
+#include "support/handles.h"
 #include "support/library_test.h"
 #include "support/played_instrument.h"
 #include "tarno.h"
@@ -32,7 +33,7 @@ public:
     explicit PlayedHandle(PlayedInstrument& instrument, std::chrono::milliseconds replyTimeout = 2s)
         : handle_(TARNO_open_socket("127.0.0.1", instrument.port())) {
         if (handle_ == nullptr) return;
-        fromHandle(handle_)->setReplyTimeout(replyTimeout);
+        test::communicatorOf(handle_)->setReplyTimeout(replyTimeout);
         accepted_ = instrument.accept();
     }
     ~PlayedHandle() { TARNO_close_handle(handle_); }
@@ -62,12 +63,19 @@ std::future<TextOutcome> getConfigLater(TARNO_HANDLE handle, std::string key) {
     });
 }
 
+std::vector<std::string> sortedTexts(std::vector<std::string> texts) {
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
 using ConversationTest = LibraryTest;
 
-// A reply ends where the bytes gathered so far end with CR LF after a read:
-// pieces are joined, a line end split over two reads counts, a CR or LF
-// alone does not, and a CR LF inside a read stays in the reply.
-TEST_F(ConversationTest, RepliesAreFramedByTheEndOfEachRead) {
+// Every CR LF ends one line, wherever the reads cut the bytes: pieces are
+// joined, a line end split over two reads counts, a CR or LF alone does not,
+// and the first line after the command is its reply; the lines after it in
+// the same read are dropped, and so is the end of a line begun before the
+// next command was written.
+TEST_F(ConversationTest, EachLineEndEndsOneLineWhateverTheReads) {
     struct Case {
         const char* name;
         std::vector<std::string> pieces;
@@ -77,50 +85,55 @@ TEST_F(ConversationTest, RepliesAreFramedByTheEndOfEachRead) {
         {"pieces", {"O", "K", "\r", "\n"}, "OK"},
         {"line end split", {"value\r", "\n"}, "value"},
         {"bare line end", {"\r\n"}, ""},
-        {"two lines in one read", {"one\r\ntwo\r\n"}, "one\r\ntwo"},
-        {"line end inside a read", {"a\r\nb", "c\r\n"}, "a\r\nbc"},
+        {"two lines in one read", {"one\r\ntwo\r\n"}, "one"},
+        {"line end inside a read", {"a\r\nb", "c\r\n"}, "a"},
         {"LF alone", {"a\nb", "\n", "c\r\n"}, "a\nb\nc"},
         {"CR alone", {"a\r", "b\r", "c\r\n"}, "a\rb\rc"},
         {"LF before CR", {"a\n\r", "b\r\n"}, "a\n\rb"},
+        {"after a line begun before the command", {"end\r\nnext\r\n"}, "next"},
     };
     PlayedInstrument instrument;
     PlayedHandle handle(instrument);
     ASSERT_TRUE(handle.ready());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.reply == "next") {
+            ASSERT_TRUE(instrument.send("begun before"));
+            std::this_thread::sleep_for(200ms);  // read while idle
+        }
         auto call = getConfigLater(handle.get(), "key");
         EXPECT_EQ(instrument.nextLine(), "SYSTem:CONFig? key");
         ASSERT_TRUE(instrument.sendPieces(c.pieces));
         const TextOutcome outcome = call.get();
         EXPECT_EQ(outcome.result, RESULT_OK);
         EXPECT_EQ(outcome.value, c.reply);
+        std::this_thread::sleep_for(100ms);  // the rest arrives between calls
     }
-    // Two lines in one read are one reply, which IDLE refuses as it stands.
+    // Two lines in one read: IDLE takes the first.
     auto idle = std::async(std::launch::async, [&] { return TARNO_Idle(handle.get()); });
     EXPECT_EQ(instrument.nextLine(), "MEASure:IDLE");
     ASSERT_TRUE(instrument.send("OK\r\nOK\r\n"));
-    EXPECT_EQ(idle.get(), RESULT_REJECTED);
-    EXPECT_EQ(takeAllErrors(),
-              std::vector<std::string>{"MEASure:IDLE command execute failed. Received message is: OK\r\nOK"});
+    EXPECT_EQ(idle.get(), RESULT_OK);
+    EXPECT_TRUE(takeAllErrors().empty());
 }
 
 // Callers on three threads: each line is written only once the one before it
 // was answered or timed out, and each caller gets the reply to its own line.
+// The first line is never answered.
 TEST_F(ConversationTest, EachLineIsWrittenOnlyAfterTheOneBeforeWasAnsweredOrTimedOut) {
-    constexpr auto kReplyTimeout = 600ms;
+    constexpr auto kFirstTimeout = 600ms;
     PlayedInstrument instrument;
-    PlayedHandle handle(instrument, kReplyTimeout);
+    PlayedHandle handle(instrument, kFirstTimeout);
     ASSERT_TRUE(handle.ready());
     std::vector<std::future<TextOutcome>> calls;
-    for (int i = 0; i < 3; ++i) calls.push_back(getConfigLater(handle.get(), "k" + std::to_string(i)));
-
+    calls.push_back(getConfigLater(handle.get(), "k0"));
     const std::string prefix = "SYSTem:CONFig? ";
+    EXPECT_EQ(instrument.nextLine(), prefix + "k0");
+    // The calls in line wait longer than the first.
+    test::communicatorOf(handle.get())->setReplyTimeout(5s);
+    for (int i = 1; i < 3; ++i) calls.push_back(getConfigLater(handle.get(), "k" + std::to_string(i)));
+    EXPECT_TRUE(instrument.quietFor(kFirstTimeout / 2)) << "written before the first timed out";
     std::vector<std::string> keys;
-    // The first line is never answered: the next comes only after its time-out.
-    const std::optional<std::string> unanswered = instrument.nextLine();
-    ASSERT_TRUE(unanswered.has_value());
-    keys.push_back(unanswered->substr(prefix.size()));
-    EXPECT_TRUE(instrument.quietFor(kReplyTimeout / 2));
     for (int answered = 0; answered < 2; ++answered) {
         const std::optional<std::string> line = instrument.nextLine();
         ASSERT_TRUE(line.has_value());
@@ -129,96 +142,87 @@ TEST_F(ConversationTest, EachLineIsWrittenOnlyAfterTheOneBeforeWasAnsweredOrTime
         EXPECT_TRUE(instrument.quietFor(100ms)) << "written before the answer";
         ASSERT_TRUE(instrument.send("value-" + keys.back() + "\r\n"));
     }
-    for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(calls[0].get().result, RESULT_FAILED);
+    for (int i = 1; i < 3; ++i) {
         SCOPED_TRACE(i);
-        const std::string key = "k" + std::to_string(i);
         const TextOutcome outcome = calls[static_cast<size_t>(i)].get();
-        if (key == keys[0]) {
-            EXPECT_EQ(outcome.result, RESULT_FAILED);
-        } else {
-            EXPECT_EQ(outcome.result, RESULT_OK);
-            EXPECT_EQ(outcome.value, "value-" + key);
-        }
+        EXPECT_EQ(outcome.result, RESULT_OK);
+        EXPECT_EQ(outcome.value, "value-k" + std::to_string(i));
     }
     EXPECT_EQ(takeAllErrors(), std::vector<std::string>{""});
 }
 
-// Lines the instrument sends while no call runs wait for the next commands,
-// which take them in order: matching is by order alone.
-TEST_F(ConversationTest, LinesSentBetweenCallsAreTakenByTheNextCommands) {
+// Lines the instrument sends while no call runs are dropped, and so is a
+// reply that comes after its caller left: each command takes its own reply.
+TEST_F(ConversationTest, LinesSentBetweenCallsAreDropped) {
     PlayedInstrument instrument;
-    PlayedHandle handle(instrument);
+    PlayedHandle handle(instrument, 300ms);
     ASSERT_TRUE(handle.ready());
-    ASSERT_TRUE(instrument.send("unasked\r\n"));
-    std::this_thread::sleep_for(200ms);  // collected while idle
-    EXPECT_EQ(fromHandle(handle.get())->queuedReplies(), 1u);
+    ASSERT_TRUE(instrument.send("unasked\r\nand another\r\n"));
+    std::this_thread::sleep_for(200ms);  // read while idle
 
     auto first = getConfigLater(handle.get(), "a");
     EXPECT_EQ(instrument.nextLine(), "SYSTem:CONFig? a");
-    EXPECT_EQ(first.get().value, "unasked");
-    ASSERT_TRUE(instrument.send("value-a\r\n"));  // answered after its caller left
+    EXPECT_EQ(first.get().result, RESULT_FAILED);  // no answer in time
+    ASSERT_TRUE(instrument.send("value-a\r\n"));   // answered after its caller left
     std::this_thread::sleep_for(200ms);
 
     auto second = getConfigLater(handle.get(), "b");
     EXPECT_EQ(instrument.nextLine(), "SYSTem:CONFig? b");
+    ASSERT_TRUE(instrument.send("value-b\r\n"));
     const TextOutcome outcome = second.get();
     EXPECT_EQ(outcome.result, RESULT_OK);
-    EXPECT_EQ(outcome.value, "value-a");
-    EXPECT_TRUE(takeAllErrors().empty());
+    EXPECT_EQ(outcome.value, "value-b");
+    EXPECT_EQ(takeAllErrors(), std::vector<std::string>{""});
 }
 
 // Closing the handle while one command waits for its reply and two more wait
 // in line: those in line fail with -1 and are never written; the one in
-// flight ends (at the latest at its time-out) before the close returns.
+// flight ends at once, not at its time-out, before the close returns.
 TEST_F(ConversationTest, ClosingReleasesTheCallersInLineWithoutWritingThem) {
     PlayedInstrument instrument;
-    auto handle = std::make_unique<PlayedHandle>(instrument, 1s);
+    auto handle = std::make_unique<PlayedHandle>(instrument, 20s);
     ASSERT_TRUE(handle->ready());
     auto inFlight = std::async(std::launch::async, [&] { return TARNO_Idle(handle->get()); });
     EXPECT_EQ(instrument.nextLine(), "MEASure:IDLE");
     std::vector<std::future<TextOutcome>> inLine;
     for (int i = 0; i < 2; ++i) inLine.push_back(getConfigLater(handle->get(), "k"));
     std::this_thread::sleep_for(250ms);  // in line, on a busy machine too
+    const Clock::time_point start = Clock::now();
     handle.reset();
+    EXPECT_LT(Clock::now() - start, 5s);
 
     EXPECT_EQ(inFlight.get(), RESULT_FAILED);
     for (auto& call : inLine) EXPECT_EQ(call.get().result, RESULT_FAILED);
-    const std::vector<std::string> texts = takeAllErrors();
-    ASSERT_EQ(texts.size(), 3u);
-    EXPECT_EQ(std::count(texts.begin(), texts.end(), std::string(kHandleClosedText)), 2);
-    // The one in flight: the failure of its read that met the close, or none
-    // when the close came between two of its reads.
-    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
-                            [](const std::string& text) {
-                                return text.empty() || text.rfind(kCommunicationError, 0) == 0;
-                            }),
-              1);
+    const std::vector<std::string> texts = sortedTexts(takeAllErrors());
+    EXPECT_EQ(texts, sortedTexts({std::string(kClosedInCallText), std::string(kHandleClosedText),
+                                  std::string(kHandleClosedText)}));
     EXPECT_FALSE(instrument.nextLine(200ms).has_value()) << "written after the close";
 }
 
-// After a send fails (the peer is gone), or with nothing to show.
-bool isLostConnectionText(const std::string& text) {
-    return text.empty() || text == "-10054";
-}
-
-// The instrument ends the connection while no call runs: the next command is
-// written into the void and fails after its reply time-out with the
-// reader's text; every later one fails with -1 too.
-TEST_F(ConversationTest, TheConnectionEndedBetweenCallsFailsEveryLaterCommand) {
+// The instrument ends the connection while no call runs: the next command
+// fails at once with the reader's text, without being written, and every
+// later one says the connection was closed (a reset may already fail the
+// first write instead, with its own value).
+TEST_F(ConversationTest, TheConnectionEndedBetweenCallsFailsEveryLaterCommandAtOnce) {
     struct Case {
         const char* name;
         bool reset;
         std::vector<std::string> firstTexts;  // what the first command after may say
+        std::vector<std::string> laterTexts;
     };
+    const std::string closedText(kConnectionClosedText);
     const Case cases[] = {
-        {"closed", false, {"Communication error. Error code: -1"}},
-        // The reset may already fail the first write.
-        {"reset", true, {"Communication error. Error code: -10054", "-10054"}},
+        {"closed", false, {"Communication error. Error code: -1"}, {closedText + "-1"}},
+        {"reset",
+         true,
+         {"Communication error. Error code: -10054", "-10054"},
+         {closedText + "-10054", "-10054", "Communication error. Error code: -10054"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PlayedInstrument instrument;
-        PlayedHandle handle(instrument, 500ms);
+        PlayedHandle handle(instrument, 20s);
         ASSERT_TRUE(handle.ready());
         auto idle = std::async(std::launch::async, [&] { return TARNO_Idle(handle.get()); });
         EXPECT_EQ(instrument.nextLine(), "MEASure:IDLE");
@@ -227,6 +231,7 @@ TEST_F(ConversationTest, TheConnectionEndedBetweenCallsFailsEveryLaterCommand) {
         c.reset ? instrument.reset() : instrument.close();
         std::this_thread::sleep_for(200ms);
 
+        const Clock::time_point start = Clock::now();
         EXPECT_EQ(TARNO_Idle(handle.get()), RESULT_FAILED);
         const std::vector<std::string> texts = takeAllErrors();
         ASSERT_EQ(texts.size(), 1u);
@@ -236,8 +241,10 @@ TEST_F(ConversationTest, TheConnectionEndedBetweenCallsFailsEveryLaterCommand) {
             EXPECT_EQ(TARNO_Idle(handle.get()), RESULT_FAILED);
             const std::vector<std::string> later = takeAllErrors();
             ASSERT_EQ(later.size(), 1u);
-            EXPECT_TRUE(isLostConnectionText(later[0])) << later[0];
+            EXPECT_NE(std::find(c.laterTexts.begin(), c.laterTexts.end(), later[0]), c.laterTexts.end())
+                << later[0];
         }
+        EXPECT_LT(Clock::now() - start, 5s) << "waited for replies that cannot come";
     }
 }
 
@@ -253,78 +260,63 @@ TEST_F(ConversationTest, AConnectionEndedDuringTheDrainStillOpens) {
     instrument.close();
     TARNO_HANDLE handle = opening.get();
     ASSERT_NE(handle, nullptr);
-    fromHandle(handle)->setReplyTimeout(500ms);
+    test::communicatorOf(handle)->setReplyTimeout(500ms);
     EXPECT_EQ(TARNO_Idle(handle), RESULT_FAILED);
     EXPECT_EQ(takeAllErrors(), std::vector<std::string>{"Communication error. Error code: -1"});
     TARNO_close_handle(handle);
 }
 
-// A non-zero TCP time-out ends reading after that much quiet on the line,
-// counted from the latest data or from the call that set it.
-TEST_F(ConversationTest, QuietLongerThanTheTcpTimeoutEndsReading) {
-    constexpr int32_t kTcpTimeoutMs = 600;
-    constexpr auto kShortQuiet = 150ms;
-    constexpr auto kLongQuiet = 900ms;
+// The TCP time-out bounds each call (its write and its wait for the reply),
+// never the quiet between calls: a handle left idle for longer stays usable,
+// a reply later than the time-out fails its call, and 0 brings the reply
+// time-out alone back.
+TEST_F(ConversationTest, TheTcpTimeoutBoundsEachCallNotTheQuietBetweenCalls) {
     struct Case {
         const char* name;
-        std::chrono::milliseconds quiet;  // after the time-out was set
-        int32_t timeoutAfterQuiet;        // -1: left as it was
-        bool unaskedLineAfterQuiet;
-        bool ended;
+        int32_t tcpTimeoutMs;
+        std::chrono::milliseconds answerAfter;
+        bool answered;
     };
     const Case cases[] = {
-        {"quiet shorter", kShortQuiet, -1, false, false},
-        {"quiet longer", kLongQuiet, -1, false, true},
-        {"a line after the quiet", kLongQuiet, -1, true, true},
-        // Once reading has ended, a new time-out does not bring it back.
-        {"time-out set to none after the quiet", kLongQuiet, 0, false, true},
-        {"longer time-out set after the quiet", kLongQuiet, 10000, false, true},
-        {"time-out set to none in time", kShortQuiet, 0, false, false},
+        {"answered within it after a long quiet", 300, 50ms, true},
+        {"answered after it", 300, 800ms, false},
+        {"set to none: the reply time-out alone", 0, 800ms, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PlayedInstrument instrument;
-        PlayedHandle handle(instrument, 500ms);
+        PlayedHandle handle(instrument, 3s);
         ASSERT_TRUE(handle.ready());
-        ASSERT_EQ(TARNO_SetTCPTimeout(handle.get(), kTcpTimeoutMs), 0);
-        std::this_thread::sleep_for(c.quiet);
-        if (c.unaskedLineAfterQuiet) {
-            ASSERT_TRUE(instrument.send("late\r\n"));
-        }
-        if (c.timeoutAfterQuiet >= 0) {
-            ASSERT_EQ(TARNO_SetTCPTimeout(handle.get(), c.timeoutAfterQuiet), 0);
-        }
-
+        ASSERT_EQ(TARNO_SetTCPTimeout(handle.get(), 300), 0);
+        ASSERT_EQ(TARNO_SetTCPTimeout(handle.get(), c.tcpTimeoutMs), 0);
+        std::this_thread::sleep_for(700ms);  // quiet, longer than the time-out
+        const Clock::time_point start = Clock::now();
         auto idle = std::async(std::launch::async, [&] { return TARNO_Idle(handle.get()); });
         EXPECT_EQ(instrument.nextLine(), "MEASure:IDLE");
+        std::this_thread::sleep_for(c.answerAfter);
         ASSERT_TRUE(instrument.send("OK\r\n"));
-        if (c.ended) {
-            EXPECT_EQ(idle.get(), RESULT_FAILED);
-            EXPECT_EQ(takeAllErrors(), std::vector<std::string>{"Communication error. Error code: -10060"});
-            // Later commands are written and wait out their time-out with nothing to show.
-            EXPECT_EQ(TARNO_Idle(handle.get()), RESULT_FAILED);
-            EXPECT_EQ(instrument.nextLine(), "MEASure:IDLE");
+        EXPECT_EQ(idle.get(), c.answered ? RESULT_OK : RESULT_FAILED);
+        if (!c.answered) {
+            EXPECT_LT(Clock::now() - start, 2s);
             EXPECT_EQ(takeAllErrors(), std::vector<std::string>{""});
-        } else {
-            EXPECT_EQ(idle.get(), RESULT_OK);
-            EXPECT_TRUE(takeAllErrors().empty());
         }
+        EXPECT_TRUE(takeAllErrors().empty());
     }
 }
 
-// Answers that keep coming less than the time-out apart keep reading alive,
-// however long the conversation lasts.
-TEST_F(ConversationTest, AnswersWithinTheTcpTimeoutKeepReadingAlive) {
+// Answers that keep coming, with quiet longer than the time-out between
+// calls, keep the handle usable however long the conversation lasts.
+TEST_F(ConversationTest, QuietBetweenCallsNeverEndsReading) {
     PlayedInstrument instrument;
     PlayedHandle handle(instrument);
     ASSERT_TRUE(handle.ready());
-    ASSERT_EQ(TARNO_SetTCPTimeout(handle.get(), 500), 0);
-    for (int i = 0; i < 8; ++i) {  // 1.6 s in all, over three times the time-out
+    ASSERT_EQ(TARNO_SetTCPTimeout(handle.get(), 200), 0);
+    for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        std::this_thread::sleep_for(100ms);
+        std::this_thread::sleep_for(300ms);
         auto idle = std::async(std::launch::async, [&] { return TARNO_Idle(handle.get()); });
         EXPECT_EQ(instrument.nextLine(), "MEASure:IDLE");
-        std::this_thread::sleep_for(100ms);
+        std::this_thread::sleep_for(50ms);
         ASSERT_TRUE(instrument.send("OK\r\n"));
         EXPECT_EQ(idle.get(), RESULT_OK);
     }

@@ -10,6 +10,7 @@
 #include "api/instrument_call.h"
 #include "support/closing_calls.h"
 #include "support/error_texts.h"
+#include "support/handles.h"
 #include "support/library_test.h"
 #include "support/loopback_peer.h"
 #include "tarno.h"
@@ -21,20 +22,18 @@ using namespace std::chrono_literals;
 
 using SocketHandleLifetime = LibraryTest;
 
-// As for a simulated handle, except that the close shuts the connection down
-// under the call in progress: its text is the failure of the read that met
-// the closed connection, or none when the close came between two of its
-// reads (a wider window on slow machines).
+// As for a simulated handle: the close shuts the connection down under the
+// call in progress, which ends at once.
 TEST_F(SocketHandleLifetime, ClosingReleasesEveryWaitingCallWithItsCodeAndText) {
     PeerScript script;
     script.respond = [](const std::string& line) { return line == "MEASure:TCP:OPEN" ? "" : "OK\r\n"; };
     LoopbackPeer peer(script);
     TARNO_HANDLE handle = TARNO_open_socket("127.0.0.1", peer.port());
     ASSERT_NE(handle, nullptr);
-    fromHandle(handle)->setReplyTimeout(1500ms);
+    test::communicatorOf(handle)->setReplyTimeout(20s);
     const std::vector<HandleCall> inLine(3, [](TARNO_HANDLE h) { return TARNO_Idle(h); });
     const ClosingOutcome outcome = closeWhileCallsWait(handle, TARNO_TCP_Open, inLine);
-    expectEveryCallReleased(outcome, inLine.size(), {"Communication error. Error code: -10086", ""});
+    expectEveryCallReleased(outcome, inLine.size());
     EXPECT_EQ(peer.lines(), std::vector<std::string>{"MEASure:TCP:OPEN"});
     EXPECT_TRUE(peer.waitForConnectionsEnded(1));
 }

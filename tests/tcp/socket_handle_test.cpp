@@ -13,6 +13,7 @@
 
 #include "api/instrument_call.h"
 #include "support/error_texts.h"
+#include "support/handles.h"
 #include "support/library_test.h"
 #include "support/loopback_peer.h"
 #include "support/process_usage.h"
@@ -34,7 +35,7 @@ using test::takeAllErrors;
 struct OpenHandle {
     explicit OpenHandle(const LoopbackPeer& peer, std::chrono::milliseconds replyTimeout = 2s)
         : handle(TARNO_open_socket("127.0.0.1", peer.port())) {
-        if (handle != nullptr) fromHandle(handle)->setReplyTimeout(replyTimeout);
+        if (handle != nullptr) test::communicatorOf(handle)->setReplyTimeout(replyTimeout);
     }
     ~OpenHandle() { TARNO_close_handle(handle); }
     OpenHandle(const OpenHandle&) = delete;
@@ -100,28 +101,27 @@ TEST_F(SocketHandleTest, PeerClosingFailsTheCommandInFlightAndEveryLaterOne) {
     EXPECT_EQ(TARNO_Idle(open.handle), RESULT_FAILED);
     EXPECT_EQ(takeAllErrors(), std::vector<std::string>{"Communication error. Error code: -1"});
 
-    // Later commands fail on the write (the peer has reset the connection) or
-    // wait out the reply time-out with nothing to show.
+    // Later commands fail at once, unwritten, saying the connection was closed.
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(TARNO_Idle(open.handle), RESULT_FAILED);
-        const std::vector<std::string> texts = takeAllErrors();
-        ASSERT_EQ(texts.size(), 1u);
-        EXPECT_TRUE(texts[0].empty() || texts[0] == "-10054") << texts[0];
+        EXPECT_EQ(takeAllErrors(), std::vector<std::string>{std::string(kConnectionClosedText) + "-1"});
     }
     EXPECT_EQ(peer.lines(), std::vector<std::string>{"MEASure:IDLE"});
 }
 
-TEST_F(SocketHandleTest, ReceiveTimeoutEndsTheReaderWithWinsockTimeout) {
+// The TCP time-out bounds the call: a silent peer fails it after that long
+// (not the reply time-out), as a reply time-out does, and the handle stays
+// usable.
+TEST_F(SocketHandleTest, TheTcpTimeoutEndsACallThatGetsNoReply) {
     LoopbackPeer silent;
-    OpenHandle open(silent, 1500ms);
+    OpenHandle open(silent, 10s);
     ASSERT_NE(open.handle, nullptr);
-    // The reader is already waiting (with no time-out) when this comes.
-    std::this_thread::sleep_for(50ms);
     const Clock::time_point start = Clock::now();
     ASSERT_EQ(TARNO_SetTCPTimeout(open.handle, 500), 0);
     EXPECT_EQ(TARNO_Idle(open.handle), RESULT_FAILED);
     EXPECT_GE(Clock::now() - start, 500ms);
-    EXPECT_EQ(takeAllErrors(), std::vector<std::string>{"Communication error. Error code: -10060"});
+    EXPECT_LT(Clock::now() - start, 5s);
+    EXPECT_EQ(takeAllErrors(), std::vector<std::string>{""});
     EXPECT_EQ(silent.lines(), std::vector<std::string>{"MEASure:IDLE"});
 }
 
@@ -140,7 +140,7 @@ TEST_F(SocketHandleTest, TimeoutBackToZeroKeepsTheReaderWaiting) {
 TEST_F(SocketHandleTest, SetTcpTimeoutRefusesWhatIsNotATcpHandle) {
     EXPECT_EQ(TARNO_SetTCPTimeout(nullptr, 500), -1);
     test::ScriptedTransport serialLike;
-    EXPECT_EQ(TARNO_SetTCPTimeout(toHandle(&serialLike), 500), -1);
+    EXPECT_EQ(TARNO_SetTCPTimeout(test::borrowHandle(serialLike), 500), -1);
     LoopbackPeer peer(answering("OK\r\n"));
     OpenHandle open(peer);
     ASSERT_NE(open.handle, nullptr);

@@ -1,8 +1,8 @@
 # Reads a PE file's tables with objdump -p and fails unless
 #  - it imports from no DLL outside ALLOWED_IMPORTS (names, any letter case);
 #  - when HEADER is given, it exports exactly the entry points that HEADER
-#    declares (TARNO_API ... TARNO_CALL name), undecorated, and DEF lists
-#    the same names.
+#    declares (TARNO_API ... TARNO_CALL name: SPECIFIED_COUNT, and the
+#    EXTENSIONS in their section), undecorated, and DEF lists the same names.
 cmake_policy(VERSION 3.16)
 execute_process(COMMAND ${OBJDUMP} -p ${FILE} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -26,14 +26,8 @@ message(STATUS "imports: ${imports}")
 if(NOT HEADER)
   return()
 endif()
-file(READ ${HEADER} header)
-string(REGEX MATCHALL "TARNO_API[^;(]*TARNO_CALL[ \t\r\n]+[A-Za-z_0-9]+" declared "${header}")
-set(expected)
-foreach(declaration ${declared})
-  string(REGEX REPLACE ".*TARNO_CALL[ \t\r\n]+" "" name "${declaration}")
-  list(APPEND expected ${name})
-endforeach()
-list(SORT expected)
+include(${CMAKE_CURRENT_LIST_DIR}/../c_api/header_entry_points.cmake)
+set(expected ${header_entry_points})
 
 # The export table: "[   0] Name" lines after "[Ordinal/Name Pointer] Table".
 string(FIND "${dump}" "[Ordinal/Name Pointer] Table" start)
@@ -71,8 +65,5 @@ endif()
 if(NOT listed STREQUAL expected)
   message(FATAL_ERROR "${DEF} differs from the header's entry points:\n"
                       "listed: ${listed}\ndeclared: ${expected}")
-endif()
-if(NOT count EQUAL EXPECTED_COUNT)
-  message(FATAL_ERROR "the header declares ${count} entry points, not ${EXPECTED_COUNT}")
 endif()
 message(STATUS "${count} undecorated exports, as declared and listed in the .def")

@@ -56,6 +56,16 @@ int32_t receiveWithoutWaiting(Socket socket, char* buffer, int32_t capacity) {
     }
 }
 
+int32_t receiveWaiting(Socket socket, char* buffer, int32_t capacity) {
+    const int fd = toDescriptor(socket);
+    if (fd < 0) return -wsa::kNotSocket;
+    // Not repeated after EINTR: each repeat would start the socket's limit
+    // afresh, and signals that keep coming would keep the wait going.
+    const ssize_t received = ::recv(fd, buffer, static_cast<size_t>(capacity), 0);
+    if (received >= 0) return static_cast<int32_t>(received);
+    return errno == EINTR ? -wsa::kTimedOut : negatedWinsockError(errno);
+}
+
 WaitSetup setUpWaits(Socket socket, int32_t receiveLimitMilliseconds) {
     return {toDescriptor(socket) >= 0, setReceiveTimeout(socket, receiveLimitMilliseconds)};
 }

@@ -47,6 +47,11 @@ int32_t receiveWithoutWaiting(Socket socket, char* buffer, int32_t capacity) {
     return receiveSome(socket, buffer, capacity);
 }
 
+// The socket never has a receive limit here (see setUpWaits).
+int32_t receiveWaiting(Socket socket, char* buffer, int32_t capacity) {
+    return receiveSome(socket, buffer, capacity);
+}
+
 WaitSetup setUpWaits(Socket socket, int32_t) {
     u_long nonBlocking = 1;
     const bool ready =

@@ -1,0 +1,36 @@
+# Included by the export checks: reads HEADER and sets header_entry_points
+# (every TARNO_API ... TARNO_CALL name, sorted), then fails unless there are
+# SPECIFIED_COUNT of them before the "Extensions" section and the section
+# declares exactly EXTENSIONS.
+file(READ ${HEADER} header)
+string(FIND "${header}" "/* Extensions" extensions_at)
+if(extensions_at EQUAL -1)
+  message(FATAL_ERROR "${HEADER} has no Extensions section")
+endif()
+string(SUBSTRING "${header}" 0 ${extensions_at} specified_part)
+string(SUBSTRING "${header}" ${extensions_at} -1 extensions_part)
+
+function(entry_points text out)
+  string(REGEX MATCHALL "TARNO_API[^;(]*TARNO_CALL[ \t\r\n]+[A-Za-z_0-9]+" declared "${text}")
+  set(names)
+  foreach(declaration ${declared})
+    string(REGEX REPLACE ".*TARNO_CALL[ \t\r\n]+" "" name "${declaration}")
+    list(APPEND names ${name})
+  endforeach()
+  list(SORT names)
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()
+
+entry_points("${specified_part}" specified)
+entry_points("${extensions_part}" extensions)
+list(LENGTH specified specified_count)
+if(NOT specified_count EQUAL SPECIFIED_COUNT)
+  message(FATAL_ERROR "the header declares ${specified_count} specified entry points, not ${SPECIFIED_COUNT}")
+endif()
+set(wanted_extensions ${EXTENSIONS})
+list(SORT wanted_extensions)
+if(NOT extensions STREQUAL wanted_extensions)
+  message(FATAL_ERROR "the Extensions section declares ${extensions}, not ${wanted_extensions}")
+endif()
+set(header_entry_points ${specified} ${extensions})
+list(SORT header_entry_points)
