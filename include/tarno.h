@@ -43,13 +43,16 @@
  *   line, however the bytes arrive; a second line during one call is
  *   dropped.
  * - A call that got no reply after its command was written (time-out,
- *   TARNO_Cancel) owes a line: the next line to arrive is taken as its late
- *   reply and dropped, between calls or during the next call. A call that
- *   dropped such a line for the call before it owes nothing itself. So a
- *   late reply affects at most the call after it (which then fails), and the
- *   conversation is in step again from the call after that. An instrument
- *   that never answers a command costs the next call its reply too. The
- *   simulated instrument answers at once or never, so there no call owes.
+ *   TARNO_Cancel) owes a line: the next line to arrive may be its late
+ *   reply. Between calls it is dropped as any line is. While the next call
+ *   waits, it is dropped when that call would not accept it (a data line
+ *   where "OK" is due, an integer where a record is due), and the next call
+ *   goes on waiting for its own reply; an error reply, or a line that the
+ *   call accepts, is taken as its own, since a late reply of the same form
+ *   cannot be told apart by order alone. Either way the call after that is
+ *   in step again, and an instrument that never answers a command costs no
+ *   later call its reply. The simulated instrument answers at once or
+ *   never, so there no call owes.
  * - Once the connection or port is gone (the instrument closed it, a read
  *   failed), every call fails at once with RESULT_FAILED: the first with
  *   the text "Communication error. Error code: " and the failure value (-1
@@ -506,8 +509,9 @@ TARNO_API int32_t TARNO_CALL TARNO_SetReplyTimeout(TARNO_HANDLE handle, int32_t 
 /* Ends the call in progress on the handle and the calls queued on it: each
  * returns RESULT_FAILED with the failure text "Command cancelled", within
  * about 100 ms. The handle stays open and usable; calls made after this one
- * go on as usual, and the late reply of a cancelled command is never taken
- * by a later one (see "Which reply belongs to which call" above). Safe to
+ * go on as usual, and the late reply of a cancelled command is one that a
+ * later call does not take as its own unless it has that call's form (see
+ * "Which reply belongs to which call" above). Safe to
  * call from any thread, while the call runs on another (a console's or
  * window's thread; not from a POSIX signal handler, which may not take
  * locks).

@@ -152,5 +152,13 @@ namespace Tarno
         internal static extern int TARNO_Stop(InstrumentHandle handle);
         [DllImport(Library, CallingConvention = Convention)]
         internal static extern int TARNO_SkipWarmup(InstrumentHandle handle);
+
+        // Extensions.
+        [DllImport(Library, CallingConvention = Convention)]
+        internal static extern int TARNO_GetLastFailure([Out] byte[] buffer, int size);
+        [DllImport(Library, CallingConvention = Convention)]
+        internal static extern int TARNO_SetReplyTimeout(InstrumentHandle handle, int timeoutMs);
+        [DllImport(Library, CallingConvention = Convention)]
+        internal static extern int TARNO_Cancel(InstrumentHandle handle);
     }
 }

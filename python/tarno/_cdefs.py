@@ -190,6 +190,10 @@ SIGNATURES: Dict[str, Signature] = {
     "TARNO_TrackPeak": _instrument(_i32, POINTER(TrackPeakRecord)),
     "TARNO_Stop": _instrument(),
     "TARNO_SkipWarmup": _instrument(),
+    # Extensions
+    "TARNO_GetLastFailure": (_i32, (_buffer, _i32)),
+    "TARNO_SetReplyTimeout": (_i32, (Handle, _i32)),
+    "TARNO_Cancel": (_i32, (Handle,)),
 }
 
 

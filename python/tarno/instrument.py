@@ -174,12 +174,26 @@ class Instrument:
         return "<tarno.Instrument %s%s>" % (self.description, " closed" if self.closed else "")
 
     def set_tcp_timeout(self, milliseconds: int) -> None:
-        """Sets the send and receive time-outs of a TCP handle (0 = none).
-        A non-zero time-out also ends the handle's reader after that much
-        silence; every later command then fails. Raises TarnoError for a
-        handle that is not a TCP handle or when the system refuses."""
+        """Sets the TCP time-out of a TCP handle: each later call (the write
+        of its command and the wait for its reply) ends after at most this
+        many milliseconds (0 = no bound beyond the reply time-out). Silence
+        between calls is not limited. Raises TarnoError for a handle that is
+        not a TCP handle or when the system refuses."""
         _int(milliseconds, "milliseconds", 0)
         self._run("TARNO_SetTCPTimeout", self._check_status, milliseconds)
+
+    def set_reply_timeout(self, milliseconds: int) -> None:
+        """Sets how long each later call on this instrument may take, from
+        the call to its reply, in milliseconds (1 to 3600000; 20000 by
+        default). A call that gets no reply in time raises ExchangeError."""
+        _int(milliseconds, "milliseconds", 1, 3600000)
+        self._run("TARNO_SetReplyTimeout", self._check_done, milliseconds)
+
+    def cancel(self) -> None:
+        """Ends the call in progress on this instrument (made on another
+        thread) and the calls queued behind it: each raises ExchangeError
+        with the text "Command cancelled". The instrument stays usable."""
+        self._run("TARNO_Cancel", self._check_done)
 
     # Calling the library
 
@@ -206,6 +220,11 @@ class Instrument:
     def _check_status(result: int, function: str, handle: int) -> None:
         if result != 0:
             raise TarnoError(result, function, ("not a TCP handle, or the system refused",))
+
+    @staticmethod
+    def _check_done(result: int, function: str, handle: int) -> None:
+        if result != 0:
+            raise TarnoError(result, function, ("the library refused the call",))
 
     def _call(self, function: str, *args: Any) -> None:
         self._run(function, self._check_result, *args)

@@ -51,6 +51,8 @@ METHOD_CALLS: Dict[str, Tuple[Any, ...]] = {
     "stop": (),
     "skip_warmup": (),
     "set_tcp_timeout": (0,),
+    "set_reply_timeout": (20000,),
+    "cancel": (),
 }
 
 TEXT_ARGUMENT_METHODS = ("set_ip_address", "set_ip_gateway", "set_ip_dns", "get_config")

@@ -218,7 +218,7 @@ ERROR_REFUSALS = {
 
 
 def test_every_method_not_taking_error_replies_is_covered() -> None:
-    assert set(ERROR_REFUSALS) == set(METHOD_CALLS) - {"status", "set_tcp_timeout"}
+    assert set(ERROR_REFUSALS) == set(METHOD_CALLS) - {"status", "set_tcp_timeout", "set_reply_timeout", "cancel"}
 
 
 @pytest.mark.parametrize("method", sorted(ERROR_REFUSALS))

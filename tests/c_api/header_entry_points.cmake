@@ -1,7 +1,13 @@
 # Included by the export checks: reads HEADER and sets header_entry_points
 # (every TARNO_API ... TARNO_CALL name, sorted), then fails unless there are
-# SPECIFIED_COUNT of them before the "Extensions" section and the section
-# declares exactly EXTENSIONS.
+# as many of them before the "Extensions" section as entry_points.cmake says
+# are specified, and the section declares exactly its extensions.
+include(${CMAKE_CURRENT_LIST_DIR}/entry_points.cmake)
+set(SPECIFIED_COUNT ${TARNO_SPECIFIED_ENTRY_POINTS})
+set(EXTENSIONS ${TARNO_EXTENSION_ENTRY_POINTS})
+if(NOT HEADER)
+  message(FATAL_ERROR "HEADER not given")
+endif()
 file(READ ${HEADER} header)
 string(FIND "${header}" "/* Extensions" extensions_at)
 if(extensions_at EQUAL -1)

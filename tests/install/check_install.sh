@@ -65,7 +65,8 @@ installed_tree() {
   local found
   found=$(readelf -d "$lib/$library.$version" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
   [ "$found" = "$soname" ] || fail "soname is '$found'"
-  cmake -DLIBRARY="$lib/$library.$version" -P "$source/tests/c_api/check_exports.cmake"
+  cmake -DLIBRARY="$lib/$library.$version" -DHEADER="$prefix/include/tarno.h" \
+    -P "$source/tests/c_api/check_exports.cmake"
   # No installed file may point back into the build or the source tree (the
   # prefix itself may lie inside them).
   local file

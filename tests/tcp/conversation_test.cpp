@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "api/instrument_call.h"
+#include "core/reply_framer.h"
 #include "support/error_texts.h"
 #include "support/handles.h"
 #include "support/library_test.h"
 #include "support/played_instrument.h"
+#include "support/process_usage.h"
 #include "tarno.h"
 
 namespace tarno::test {
@@ -150,6 +152,28 @@ TEST_F(ConversationTest, EachLineIsWrittenOnlyAfterTheOneBeforeWasAnsweredOrTime
         EXPECT_EQ(outcome.value, "value-k" + std::to_string(i));
     }
     EXPECT_EQ(takeAllErrors(), std::vector<std::string>{""});
+}
+
+// Lines just over the line limit, each followed by a one-byte line, sent
+// between calls: nothing of them stays (the one-byte lines do not carry the
+// long lines' buffers with them), and the next call gets its own reply.
+TEST_F(ConversationTest, OverLongLinesBetweenCallsLeaveNoMemoryBehind) {
+    constexpr int kLines = 64;
+    PlayedInstrument instrument;
+    PlayedHandle handle(instrument, 5s);
+    ASSERT_TRUE(handle.ready());
+    const size_t before = processUsage().residentBytes;
+    const std::string pair = std::string(kMaxLineBytes + 1, 'x') + "\r\ny\r\n";
+    for (int i = 0; i < kLines; ++i) ASSERT_TRUE(instrument.send(pair));
+    std::this_thread::sleep_for(500ms);  // the rest read while idle
+    if (!underAddressSanitizer()) {      // its quarantine keeps freed blocks resident
+        const size_t allowed = (size_t{16} << 20) * (underThreadSanitizer() ? 5 : 1);
+        EXPECT_LT(processUsage().residentBytes - std::min(before, processUsage().residentBytes), allowed);
+    }
+    auto idle = std::async(std::launch::async, [&] { return TARNO_Idle(handle.get()); });
+    EXPECT_EQ(instrument.nextLine(), "MEASure:IDLE");
+    ASSERT_TRUE(instrument.send("OK\r\n"));
+    EXPECT_EQ(idle.get(), RESULT_OK);
 }
 
 // Lines the instrument sends while no call runs are dropped, and so is a

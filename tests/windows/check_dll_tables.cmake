@@ -1,8 +1,9 @@
 # Reads a PE file's tables with objdump -p and fails unless
 #  - it imports from no DLL outside ALLOWED_IMPORTS (names, any letter case);
 #  - when HEADER is given, it exports exactly the entry points that HEADER
-#    declares (TARNO_API ... TARNO_CALL name: SPECIFIED_COUNT, and the
-#    EXTENSIONS in their section), undecorated, and DEF lists the same names.
+#    declares (TARNO_API ... TARNO_CALL name: the specified ones and the
+#    extensions in their section, see ../c_api/entry_points.cmake),
+#    undecorated, and DEF lists the same names.
 cmake_policy(VERSION 3.16)
 execute_process(COMMAND ${OBJDUMP} -p ${FILE} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
 if(NOT status EQUAL 0)

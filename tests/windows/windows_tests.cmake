@@ -7,8 +7,7 @@ set(TARNO_DLL_IMPORTS KERNEL32.dll WS2_32.dll SETUPAPI.dll HID.dll msvcrt.dll)
 add_test(NAME dll_exports_exactly_the_entry_points_and_imports_only_windows
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DFILE=$<TARGET_FILE:tarno>
           "-DALLOWED_IMPORTS=${TARNO_DLL_IMPORTS}" -DHEADER=${PROJECT_SOURCE_DIR}/include/tarno.h
-          -DDEF=${TARNO_DEF_FILE} -DSPECIFIED_COUNT=${TARNO_SPECIFIED_ENTRY_POINTS}
-          "-DEXTENSIONS=${TARNO_EXTENSION_ENTRY_POINTS}"
+          -DDEF=${TARNO_DEF_FILE}
           -P ${TARNO_WINDOWS_TESTS}/check_dll_tables.cmake)
 if(TARGET tarno_cli)
   add_test(NAME tarno_exe_imports_only_windows_and_the_dll

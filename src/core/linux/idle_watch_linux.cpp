@@ -70,8 +70,8 @@ private:
         for (std::atomic<int>& set : sets_) set.store(-1);
     }
 
-    // The thread's set and the sets it holds, made once; false when the
-    // system refused.
+    // The thread's set and the sets it holds, and the thread, made once;
+    // false when the system refused any of them.
     bool startLocked() {
         if (epoll_ >= 0) return true;
         const int epoll = epoll_create1(EPOLL_CLOEXEC);
@@ -89,8 +89,16 @@ private:
             sets_[index].store(set, std::memory_order_release);
         }
         if (epoll < 0) return false;
+        try {
+            std::thread([this, epoll] { run(epoll); }).detach();
+        } catch (...) {
+            // No thread (address space or thread limit): nothing is recorded,
+            // so that a later start tries again.
+            closeSetsLocked();
+            close(epoll);
+            return false;
+        }
         epoll_ = epoll;
-        std::thread([this] { run(); }).detach();
         return true;
     }
 
@@ -100,11 +108,11 @@ private:
         }
     }
 
-    void run() {
+    void run(int epoll) {
         epoll_event ready[kEventsPerWait];
         epoll_event events[kEventsPerWait];
         while (true) {
-            const int count = epoll_wait(epoll_, ready, kEventsPerWait, -1);
+            const int count = epoll_wait(epoll, ready, kEventsPerWait, -1);
             if (count < 0 && errno != EINTR) return;
             for (int i = 0; i < count; ++i) {
                 const int set = sets_[ready[i].data.u64].load(std::memory_order_acquire);
