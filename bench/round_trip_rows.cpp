@@ -40,10 +40,17 @@ std::string delayText(microseconds delay) {
 
 void simulatedRows(const BenchSetup& setup, Report& report, const Contender& tcpLibrary) {
     TARNO_HANDLE handle = openSimulated();
+    // What the lookup of a handle among the open ones costs: a call on a
+    // closed handle does that and nothing else.
+    TARNO_HANDLE closed = openSimulated();
+    TARNO_close_handle(closed);
     std::vector<Contender> contenders;
     contenders.push_back(libraryCalls("simulated", handle, completed));
+    contenders.push_back(libraryCalls("closed handle", closed,
+                                      [](TARNO_HANDLE h) { return TARNO_Idle(h) == RESULT_FAILED; }));
     measureInTurns(setup, Pacing{}, contenders);
     compare(report, "2 simulated round trip", "TARNO_IsCompleted", contenders[0], tcpLibrary, {{}, {}, true});
+    compare(report, "2 handle lookup", "TARNO_Idle on a closed handle", contenders[1], contenders[0], {});
     if (handle != nullptr) TARNO_close_handle(handle);
 }
 

@@ -238,10 +238,18 @@ TEST_F(ConversationTest, TheConnectionEndedBetweenCallsFailsEveryLaterCommandAtO
     const std::string closedText(kConnectionClosedText);
     const Case cases[] = {
         {"closed", false, {"Communication error. Error code: -1"}, {closedText + "-1"}},
+#if defined(_WIN32)
+        // Wine's recv reports a reset as an orderly close (see wine_gaps.cmake).
+        {"reset",
+         true,
+         {"Communication error. Error code: -10054", "-10054", "Communication error. Error code: -1"},
+         {closedText + "-10054", "-10054", "Communication error. Error code: -10054", closedText + "-1"}},
+#else
         {"reset",
          true,
          {"Communication error. Error code: -10054", "-10054"},
          {closedText + "-10054", "-10054", "Communication error. Error code: -10054"}},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -15,8 +15,17 @@
 
 #define REFUSAL " command execute failed. Received message is: "
 
-/* What the peer does with each line it receives. */
-typedef enum PeerScript { ANSWER_OK, ANSWER_ERROR, STAY_SILENT, CLOSE_AFTER_FIRST_LINE } PeerScript;
+/* What the peer does with each line it receives. ANSWER_ERROR_NAMED refuses
+ * with "ERROR" and its port; HOLD_FIRST answers the first line only once
+ * release is set, with a data line, and every later one with "OK". */
+typedef enum PeerScript {
+    ANSWER_OK,
+    ANSWER_ERROR,
+    ANSWER_ERROR_NAMED,
+    STAY_SILENT,
+    CLOSE_AFTER_FIRST_LINE,
+    HOLD_FIRST
+} PeerScript;
 
 /* One listening socket that takes one connection and logs its lines, each
  * followed by "\n". */
@@ -28,6 +37,7 @@ typedef struct Peer {
     size_t received; /* bytes, line ends included */
     char log[4096];
     size_t logged;
+    HANDLE release; /* HOLD_FIRST */
 } Peer;
 
 /* The data line that an ANSWER_OK peer gives to MEASure:FETChdata?: 26
@@ -62,6 +72,21 @@ static DWORD WINAPI runPeer(void* argument) {
         length = 0;
         if (peer->script == ANSWER_OK) sendText(connection, fetch ? kDataLine : "OK\r\n");
         if (peer->script == ANSWER_ERROR) sendText(connection, "ERROR\r\n");
+        if (peer->script == ANSWER_ERROR_NAMED) {
+            char refusal[32];
+            snprintf(refusal, sizeof refusal, "ERROR %d\r\n", (int)peer->port);
+            sendText(connection, refusal);
+        }
+        if (peer->script == HOLD_FIRST) {
+            if (peer->release != NULL) {
+                WaitForSingleObject(peer->release, 10000);
+                CloseHandle(peer->release);
+                peer->release = NULL;
+                sendText(connection, "late,data\r\n");
+            } else {
+                sendText(connection, "OK\r\n");
+            }
+        }
         if (peer->script == CLOSE_AFTER_FIRST_LINE) break;
     }
     closesocket(connection);
@@ -87,6 +112,7 @@ static int startPeer(Peer* peer, PeerScript script, int take) {
         return 0;
     }
     peer->port = ntohs(address.sin_port);
+    if (script == HOLD_FIRST) peer->release = CreateEventA(NULL, TRUE, FALSE, NULL);
     if (take) peer->thread = CreateThread(NULL, 0, runPeer, peer, 0, NULL);
     return 1;
 }
@@ -243,14 +269,14 @@ static DWORD WINAPI callIdle(void* argument) {
     return 0;
 }
 
-/* A peer that never answers, one that closes, and one that stays silent past
- * a TCP time-out of 500 ms: each ends the call with -1 after the reply
- * time-out, with its own text. Run side by side, so that they share the
- * wait. */
+/* A peer that never answers, one that closes, and one that stays silent with
+ * a TCP time-out of 500 ms, set before a longer quiet: each ends the call
+ * with -1, the silent ones with no text (after the reply time-out, and after
+ * the TCP time-out), the closing one with the reader's. Run side by side, so
+ * that they share the wait. */
 static void checkFailedExchanges(void) {
     static const PeerScript scripts[] = {STAY_SILENT, CLOSE_AFTER_FIRST_LINE, STAY_SILENT};
-    static const char* const texts[] = {"", "Communication error. Error code: -1",
-                                        "Communication error. Error code: -10060"};
+    static const char* const texts[] = {"", "Communication error. Error code: -1", ""};
     enum { kCases = 3 };
     Peer peers[kCases];
     SilentCall calls[kCases];
@@ -261,7 +287,7 @@ static void checkFailedExchanges(void) {
         if (calls[i].handle == NULL) return;
     }
     expect(TARNO_SetTCPTimeout(calls[2].handle, 500) == 0, "TARNO_SetTCPTimeout(500) returns 0");
-    Sleep(1500); /* the 500 ms of silence that end that handle's reader */
+    Sleep(1500); /* quiet between calls: the handle stays usable */
     for (int i = 0; i < kCases; ++i) threads[i] = CreateThread(NULL, 0, callIdle, &calls[i], 0, NULL);
     WaitForMultipleObjects(kCases, threads, TRUE, INFINITE);
     int seen[kCases] = {0, 0, 0};
@@ -272,15 +298,124 @@ static void checkFailedExchanges(void) {
         if (nextText(calls[i].handle, text, sizeof text) != 0) continue;
         for (int k = 0; k < kCases; ++k) seen[k] += strcmp(text, texts[k]) == 0;
     }
-    for (int k = 0; k < kCases; ++k) {
+    for (int k = 0; k < 2; ++k) {
         char what[128];
-        snprintf(what, sizeof what, "one failure text \"%s\"", texts[k]);
-        expect(seen[k] == 1, what);
+        snprintf(what, sizeof what, "failure text \"%s\" as often as expected", texts[k]);
+        expect(seen[k] == (k == 0 ? 2 : 1), what);
     }
     for (int i = 0; i < kCases; ++i) {
         TARNO_close_handle(calls[i].handle);
         joinPeer(&peers[i]);
     }
+}
+
+/* The calling thread's own failure text: eight threads, each on a peer that
+ * refuses with its own port. */
+typedef struct OwnFailure {
+    TARNO_HANDLE handle;
+    int32_t port;
+    int wrong;
+} OwnFailure;
+
+static DWORD WINAPI refuseRepeatedly(void* argument) {
+    OwnFailure* call = (OwnFailure*)argument;
+    char own[128];
+    char text[128];
+    snprintf(own, sizeof own, "MEASure:IDLE" REFUSAL "ERROR %d", (int)call->port);
+    for (int i = 0; i < 50; ++i) {
+        if (TARNO_Idle(call->handle) != RESULT_REJECTED) ++call->wrong;
+        if (TARNO_GetLastFailure(text, sizeof text) != 0 || strcmp(text, own) != 0) ++call->wrong;
+    }
+    return 0;
+}
+
+static void checkOwnFailureTexts(void) {
+    enum { kThreads = 8 };
+    Peer peers[kThreads];
+    OwnFailure calls[kThreads];
+    HANDLE threads[kThreads];
+    for (int i = 0; i < kThreads; ++i) {
+        calls[i].handle = openPeer(&peers[i], ANSWER_ERROR_NAMED);
+        calls[i].port = peers[i].port;
+        calls[i].wrong = 0;
+        if (calls[i].handle == NULL) return;
+    }
+    for (int i = 0; i < kThreads; ++i) threads[i] = CreateThread(NULL, 0, refuseRepeatedly, &calls[i], 0, NULL);
+    WaitForMultipleObjects(kThreads, threads, TRUE, INFINITE);
+    int wrong = 0;
+    for (int i = 0; i < kThreads; ++i) {
+        CloseHandle(threads[i]);
+        wrong += calls[i].wrong;
+        TARNO_close_handle(calls[i].handle);
+        joinPeer(&peers[i]);
+    }
+    char text[128];
+    while (nextText((TARNO_HANDLE)text, text, sizeof text) == 0) {
+    }
+    expect(wrong == 0, "each of 8 threads reads the failure text of its own calls");
+}
+
+typedef struct CancelledCall {
+    TARNO_HANDLE handle;
+    int32_t result;
+    char text[64];
+} CancelledCall;
+
+static DWORD WINAPI idleAndOwnText(void* argument) {
+    CancelledCall* call = (CancelledCall*)argument;
+    call->result = TARNO_Idle(call->handle);
+    if (TARNO_GetLastFailure(call->text, sizeof call->text) != 0) strcpy(call->text, "<none>");
+    return 0;
+}
+
+/* The reply time-out on a silent peer, then cancel of a call in progress and
+ * of one in line; the cancelled command's late reply (a data line) reaches
+ * no later call. */
+static void checkReplyTimeoutAndCancel(void) {
+    Peer silent;
+    TARNO_HANDLE handle = openPeer(&silent, STAY_SILENT);
+    if (handle == NULL) return;
+    expect(TARNO_SetReplyTimeout(handle, 0) == -1 && TARNO_SetReplyTimeout(handle, 3600001) == -1 &&
+               TARNO_SetReplyTimeout(NULL, 300) == -1 && TARNO_Cancel(NULL) == -1,
+           "TARNO_SetReplyTimeout and TARNO_Cancel refuse null handles and values out of range");
+    expect(TARNO_SetReplyTimeout(handle, 300) == 0, "TARNO_SetReplyTimeout(300) returns 0");
+    const DWORD start = GetTickCount();
+    expect(TARNO_Idle(handle) == RESULT_FAILED, "a silent peer fails the call after the reply time-out");
+    const DWORD took = GetTickCount() - start;
+    expect(took >= 250 && took < 3000, "the call took about 300 ms");
+    TARNO_close_handle(handle);
+    joinPeer(&silent);
+
+    Peer held;
+    handle = openPeer(&held, HOLD_FIRST);
+    if (handle == NULL) return;
+    CancelledCall calls[2] = {{handle, 0, ""}, {handle, 0, ""}};
+    HANDLE threads[2];
+    threads[0] = CreateThread(NULL, 0, idleAndOwnText, &calls[0], 0, NULL);
+    Sleep(300);
+    threads[1] = CreateThread(NULL, 0, idleAndOwnText, &calls[1], 0, NULL);
+    Sleep(300);
+    const DWORD cancelled = GetTickCount();
+    expect(TARNO_Cancel(handle) == 0, "TARNO_Cancel returns 0");
+    WaitForMultipleObjects(2, threads, TRUE, INFINITE);
+    expect(GetTickCount() - cancelled < 500, "the cancelled calls return within half a second");
+    for (int i = 0; i < 2; ++i) {
+        CloseHandle(threads[i]);
+        expect(calls[i].result == RESULT_FAILED && strcmp(calls[i].text, "Command cancelled") == 0,
+               "a cancelled call returns -1 with the text \"Command cancelled\"");
+    }
+    char text[64];
+    while (nextText(handle, text, sizeof text) == 0) {
+    }
+    CancelledCall next = {handle, 0, ""};
+    HANDLE thread = CreateThread(NULL, 0, idleAndOwnText, &next, 0, NULL);
+    Sleep(300); /* written: the late reply comes while it waits */
+    SetEvent(held.release);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    expect(next.result == RESULT_OK, "the call after a cancel gets its own reply, not the late one");
+    TARNO_close_handle(handle);
+    joinPeer(&held);
 }
 
 static void checkRefusedConnection(void) {
@@ -418,6 +553,8 @@ int main(int argc, char** argv) {
     checkSocketClient();
     checkNoInstrumentAttached();
     checkFailedExchanges();
+    checkOwnFailureTexts();
+    checkReplyTimeoutAndCancel();
     expect(TARNO_Release() == 0, "TARNO_Release returns 0");
     WSACleanup();
     printf("%s\n", failures == 0 ? "TCP scenarios done" : "TCP scenarios FAILED");
