@@ -508,7 +508,8 @@ TARNO_API int32_t TARNO_CALL TARNO_SetReplyTimeout(TARNO_HANDLE handle, int32_t 
 
 /* Ends the call in progress on the handle and the calls queued on it: each
  * returns RESULT_FAILED with the failure text "Command cancelled", within
- * about 100 ms. The handle stays open and usable; calls made after this one
+ * about 100 ms (a serial write that the line does not take: within its 5 s
+ * write time-out). The handle stays open and usable; calls made after this one
  * go on as usual, and the late reply of a cancelled command is one that a
  * later call does not take as its own unless it has that call's form (see
  * "Which reply belongs to which call" above). Safe to
