@@ -256,10 +256,11 @@ void ICommunicator::exchange(ICommand* command, const Handover& handover, Clock:
 
 bool ICommunicator::mayWrite(std::unique_lock<std::mutex>& lock, ICommand* command,
                              Clock::time_point deadline, uint64_t epoch) {
-    // What arrived since the last reply and is still in the transport (no
-    // idle watch, or the watcher not yet woken) is read now, so that it is
-    // dropped as it should be.
-    while (!reading_ && !readerEnded_ && !closed_ && readOnce(lock, std::chrono::milliseconds(0)) > 0) {
+    // Without the idle watcher, what arrived since the last call is still in
+    // the transport: read it now, so that it is dropped as it should be.
+    if (!idleWatch_.active()) {
+        while (!reading_ && !readerEnded_ && !closed_ && readOnce(lock, std::chrono::milliseconds(0)) > 0) {
+        }
     }
     std::string failure;
     if (closed_) {

@@ -152,7 +152,7 @@ private:
     // without one.
     Turn waitForTurn(std::unique_lock<std::mutex>& lock, Waiter& waiter);
     void exchange(ICommand* command, const Handover& handover, Clock::time_point deadline, uint64_t epoch);
-    // Under lock: reads what waits in the transport; then
+    // Under lock: reads what waits in a transport without idle watch; then
     // false when the command must not be written (and fails it), otherwise
     // marks the exchange begun.
     bool mayWrite(std::unique_lock<std::mutex>& lock, ICommand* command, Clock::time_point deadline,
