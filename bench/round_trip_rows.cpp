@@ -46,8 +46,8 @@ void simulatedRows(const BenchSetup& setup, Report& report, const Contender& tcp
     TARNO_close_handle(closed);
     std::vector<Contender> contenders;
     contenders.push_back(libraryCalls("simulated", handle, completed));
-    contenders.push_back(libraryCalls("closed handle", closed,
-                                      [](TARNO_HANDLE h) { return TARNO_Idle(h) == RESULT_FAILED; }));
+    contenders.push_back(
+        libraryCalls("closed handle", closed, [](TARNO_HANDLE h) { return TARNO_Idle(h) == RESULT_FAILED; }));
     measureInTurns(setup, Pacing{}, contenders);
     compare(report, "2 simulated round trip", "TARNO_IsCompleted", contenders[0], tcpLibrary, {{}, {}, true});
     compare(report, "2 handle lookup", "TARNO_Idle on a closed handle", contenders[1], contenders[0], {});

@@ -340,7 +340,8 @@ static void checkOwnFailureTexts(void) {
         calls[i].wrong = 0;
         if (calls[i].handle == NULL) return;
     }
-    for (int i = 0; i < kThreads; ++i) threads[i] = CreateThread(NULL, 0, refuseRepeatedly, &calls[i], 0, NULL);
+    for (int i = 0; i < kThreads; ++i)
+        threads[i] = CreateThread(NULL, 0, refuseRepeatedly, &calls[i], 0, NULL);
     WaitForMultipleObjects(kThreads, threads, TRUE, INFINITE);
     int wrong = 0;
     for (int i = 0; i < kThreads; ++i) {
