@@ -12,7 +12,7 @@ Failures raise TarnoError (ExchangeError, RejectedError, ClosedError).
 
 from ._cdefs import TEXT_CAPACITY
 from ._loader import ENVIRONMENT_VARIABLE, LibraryNotFoundError
-from .errors import TIMEOUT_TEXT, ClosedError, ExchangeError, OpenError, RejectedError, TarnoError
+from .errors import TIMEOUT_TEXT, ClosedError, ExchangeError, OpenError, RejectedError, ReplyTimeoutError, TarnoError
 from .instrument import Instrument
 from .library import (
     init,
@@ -47,6 +47,7 @@ __all__ = [
     "TIMEOUT_TEXT",
     "ClosedError",
     "ExchangeError",
+    "ReplyTimeoutError",
     "FetchDataRecord",
     "InfoRecord",
     "Instrument",

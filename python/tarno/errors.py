@@ -6,8 +6,13 @@ from typing import Any, Dict, Sequence, Tuple, Type
 
 from . import _cdefs
 
-TIMEOUT_TEXT = "no reply within 20 s"
-"""Stands for the empty failure text that a reply time-out leaves."""
+def timeout_text(seconds: float) -> str:
+    """Stands for the empty failure text that a reply time-out leaves."""
+    return "no reply within %g s" % seconds
+
+
+TIMEOUT_TEXT = timeout_text(20.0)
+"""The text of a reply time-out with the default time-out."""
 
 
 class TarnoError(Exception):
@@ -37,6 +42,12 @@ class ExchangeError(TarnoError):
     reply came within about 20 s."""
 
     default_text = "the exchange failed"
+
+
+class ReplyTimeoutError(ExchangeError, TimeoutError):
+    """No reply came within the instrument's ``timeout`` (-1)."""
+
+    default_text = "no reply in time"
 
 
 class RejectedError(TarnoError):

@@ -3,13 +3,14 @@
 from __future__ import annotations
 
 import ctypes
+import math
 import numbers
 import weakref
 from typing import Any, Callable, Optional, Tuple, Type, TypeVar, Union
 
 from . import _cdefs, _failure_texts
 from ._handle_lifetime import HandleLifetime
-from .errors import TIMEOUT_TEXT, ClosedError, TarnoError, for_result
+from .errors import ClosedError, ReplyTimeoutError, TarnoError, for_result, timeout_text
 from .records import (
     INT32_MAX,
     INT32_MIN,
@@ -27,6 +28,9 @@ from .records import (
 )
 
 # How each function's refusal texts begin: its command text or a fixed word.
+DEFAULT_TIMEOUT = 20.0
+"""Seconds each call waits for its reply unless ``Instrument.timeout`` says otherwise."""
+
 REFUSAL_PREFIXES = {
     "TARNO_Idle": "MEASure:IDLE",
     "TARNO_IsData": "IsData",
@@ -94,9 +98,7 @@ def text_argument(
 def _command_text(value: Union[str, bytes], name: str) -> bytes:
     """A text argument that goes into the command text, and so into the
     text of its refusal."""
-    raw = text_argument(value, name)
-    _failure_texts.reserve(len(raw))
-    return raw
+    return text_argument(value, name)
 
 
 def _int(value: int, name: str, low: int = INT32_MIN, high: int = INT32_MAX) -> int:
@@ -129,7 +131,8 @@ class Instrument:
     """An open instrument; close it with ``close()`` or a ``with`` block.
 
     Every method sends one command line and waits for its reply (at most
-    about 20 s). Failures raise ExchangeError (-1), RejectedError (-2) or
+    ``timeout`` seconds, 20 by default). Failures raise ExchangeError (-1),
+    ReplyTimeoutError when no reply came in time, RejectedError (-2) or
     ClosedError (-3), carrying the failure text of the call. Methods may be
     called from several threads at once: the commands are sent one at a
     time, and each caller waits only for its own reply.
@@ -140,6 +143,7 @@ class Instrument:
         self._lifetime = HandleLifetime(library, handle)
         self._idle = self._lifetime.idle
         self.description = description
+        self._timeout = DEFAULT_TIMEOUT
         # Not closed by the application: closed when collected or at exit,
         # after the calls still running on it, as close() does.
         self._finalizer = weakref.finalize(self, self._lifetime.close)
@@ -182,12 +186,30 @@ class Instrument:
         _int(milliseconds, "milliseconds", 0)
         self._run("TARNO_SetTCPTimeout", self._check_status, milliseconds)
 
+    @property
+    def timeout(self) -> float:
+        """How long each call may wait for its reply, in seconds (20.0 by
+        default), counted from the call; from 0.001 to 3600. A call that
+        gets no reply in time raises ReplyTimeoutError."""
+        return self._timeout
+
+    @timeout.setter
+    def timeout(self, seconds: float) -> None:
+        if isinstance(seconds, bool) or not isinstance(seconds, numbers.Real):
+            raise TypeError("timeout must be a number of seconds")
+        milliseconds = round(float(seconds) * 1000) if math.isfinite(seconds) else 0
+        if not 1 <= milliseconds <= 3600000:
+            raise ValueError("timeout must be from 0.001 to 3600 seconds")
+        self._run("TARNO_SetReplyTimeout", self._check_done, milliseconds)
+        self._timeout = milliseconds / 1000
+
     def set_reply_timeout(self, milliseconds: int) -> None:
         """Sets how long each later call on this instrument may take, from
         the call to its reply, in milliseconds (1 to 3600000; 20000 by
         default). A call that gets no reply in time raises ExchangeError."""
         _int(milliseconds, "milliseconds", 1, 3600000)
         self._run("TARNO_SetReplyTimeout", self._check_done, milliseconds)
+        self._timeout = milliseconds / 1000
 
     def cancel(self) -> None:
         """Ends the call in progress on this instrument (made on another
@@ -212,8 +234,11 @@ class Instrument:
             return
         texts: Tuple[str, ...] = ()
         if result in (_cdefs.RESULT_FAILED, _cdefs.RESULT_REJECTED):
-            text = _failure_texts.claim(self._lib, handle, result, REFUSAL_PREFIXES[function])
-            texts = (text or TIMEOUT_TEXT,)
+            text = _failure_texts.own(self._lib, handle)
+            if result == _cdefs.RESULT_FAILED and not text:
+                # No reply in time: the library leaves an empty text.
+                raise ReplyTimeoutError(result, function, (timeout_text(self._timeout),))
+            texts = (text,)
         raise for_result(result, function, texts)
 
     @staticmethod

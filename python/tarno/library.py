@@ -52,33 +52,43 @@ def simulation_mode() -> bool:
     return _simulating
 
 
-def _open(function: str, description: str, *args: object) -> Instrument:
+def _open(function: str, description: str, timeout: Optional[float], *args: object) -> Instrument:
     lib = load_library()
     handle = getattr(lib, function)(*args)
     if not handle:
         raise OpenError(_cdefs.RESULT_FAILED, function, ("cannot open %s" % description,))
-    return Instrument(lib, handle, description)
+    instrument = Instrument(lib, handle, description)
+    if timeout is not None:
+        try:
+            instrument.timeout = timeout
+        except BaseException:
+            instrument.close()
+            raise
+    return instrument
 
 
-def open_socket(host: str, port: int = 5025) -> Instrument:
+def open_socket(host: str, port: int = 5025, timeout: Optional[float] = None) -> Instrument:
     """Opens the instrument at ``host`` (a name or numeric address) and TCP
     ``port``. Takes about a second: what the instrument sends is discarded
-    until it has been quiet for a second (at most 3 s in all). Raises
-    OpenError when the name does not resolve or the connection fails (also
-    for port 0 outside simulation mode), ValueError for a port outside 0 to
-    65535 and TypeError for one that is not an int."""
+    until it has been quiet for a second (at most 3 s in all). ``timeout``
+    sets the instrument's reply time-out in seconds (``Instrument.timeout``,
+    20 by default). Raises OpenError when the name does not resolve or the
+    connection fails (also for port 0 outside simulation mode), ValueError
+    for a port outside 0 to 65535 or a time-out outside 0.001 to 3600 s and
+    TypeError for a port that is not an int."""
     raw_host, port = text_argument(host, "host"), port_argument(port)
-    return _open("TARNO_open_socket", "%s:%d" % (decode(raw_host), port), raw_host, port)
+    return _open("TARNO_open_socket", "%s:%d" % (decode(raw_host), port), timeout, raw_host, port)
 
 
-def open_serial(serial_or_port: str) -> Instrument:
+def open_serial(serial_or_port: str, timeout: Optional[float] = None) -> Instrument:
     """Opens the instrument with this serial number, or this port name (on
     Linux its device node, for example /dev/ttyUSB0), at 115200 baud 8N1.
+    ``timeout`` as for open_socket.
     Raises OpenError when no such instrument is attached or its port is held.
     On Windows a str is given to the library in the ANSI code page, as the
     device list has it (ValueError for characters it lacks)."""
     raw = text_argument(serial_or_port, "serial_or_port", encode_device_text)
-    return _open("TARNO_open_sn", decode_device_text(raw), raw)
+    return _open("TARNO_open_sn", decode_device_text(raw), timeout, raw)
 
 
 _LIST_FAILURES = {

@@ -7,7 +7,7 @@ import ctypes
 import dataclasses
 import pickle
 import re
-from typing import Any, Dict, Type
+from typing import Any, Dict, List, Optional, Type
 
 import pytest
 
@@ -168,11 +168,23 @@ def test_exceptions_survive_pickling_and_copying(kind: type) -> None:
         assert (again.code, again.function, again.texts, str(again)) == (error.code, error.function, error.texts, str(error))
 
 
-class QueueLibrary:
-    """Stands in for the library's failure-text queue."""
+class FailureLibrary:
+    """Stands in for the library's own-failure call and its queue."""
 
-    def __init__(self, texts: list) -> None:
-        self.texts = list(texts)
+    def __init__(self, own: Optional[str], queued: list) -> None:
+        self.own = own
+        self.texts = list(queued)
+        self.sizes: List[int] = []
+
+    def TARNO_GetLastFailure(self, buffer: Any, size: int) -> int:
+        self.sizes.append(size)
+        if self.own is None:
+            return -1
+        raw = self.own.encode()
+        if len(raw) + 1 > size:
+            return -2
+        ctypes.memmove(buffer, raw + b"\0", len(raw) + 1)
+        return 0
 
     def TARNO_GetError(self, handle: int, buffer: Any, size: int) -> int:
         if not self.texts:
@@ -188,32 +200,19 @@ REFUSED = " command execute failed. Received message is: "
 
 
 @pytest.mark.parametrize(
-    "queued, code, prefix, claimed, left",
+    "own, expected",
     [
-        (["MEASure:STOP" + REFUSED + "x", "FetchData" + REFUSED + "y"], -2, "FetchData", "FetchData" + REFUSED + "y", 1),
-        (["MEASure:STOP" + REFUSED + "x", ""], -1, "FetchData", "", 1),
-        (["Info" + REFUSED + "x", "-10058"], -1, "Info", "-10058", 1),
-        (["Communication error. Error code: -10060"], -1, "Info", "Communication error. Error code: -10060", 0),
-        (["SENSor:SETPressure 1.000" + REFUSED + "E"], -2, "SENSor:SETPressure", "SENSor:SETPressure 1.000" + REFUSED + "E", 0),
-        (["SENSor:SETPressureX" + REFUSED + "E"], -2, "SENSor:SETPressure", "(no failure text)", 1),
-        ([], -2, "Info", "(no failure text)", 0),
-        # A refused reply that happens to quote " refused: " is no exchange text.
-        (["MEASure:STOP" + REFUSED + "ERROR refused: busy", ""], -1, "Info", "", 1),
-        (["SYSTem:NEWIp refused: the text contains a line break (CR or LF)"], -1, "SYSTem:NEWIp",
-         "SYSTem:NEWIp refused: the text contains a line break (CR or LF)", 0),
-        (["Command not sent: the handle was closed"], -1, "Info", "Command not sent: the handle was closed", 0),
-        (["SYSTem:NEWIp refused: the text contains a line break (CR or LF)", "SYSTem:NEWIp a" + REFUSED + "E"], -2,
-         "SYSTem:NEWIp", "SYSTem:NEWIp a" + REFUSED + "E", 1),
-        (["FetchData command execute failed. Received message was longer than 1048576 bytes"], -2, "FetchData",
-         "FetchData command execute failed. Received message was longer than 1048576 bytes", 0),
+        ("FetchData" + REFUSED + "y", "FetchData" + REFUSED + "y"),
+        ("", ""),
+        (None, ""),  # the library recorded no failure
+        ("Info" + REFUSED + "x" * (3 << 20), "Info" + REFUSED + "x" * (3 << 20)),  # larger than the first buffer
     ],
+    ids=["refusal", "empty", "none", "long"],
 )
-def test_failure_texts_go_to_the_call_of_their_kind(queued: list, code: int, prefix: str, claimed: str, left: int) -> None:
+def test_a_failed_call_takes_its_own_text_and_empties_the_queue(own: Optional[str], expected: str) -> None:
     from tarno import _failure_texts
 
-    _failure_texts._pool.clear()
-    try:
-        assert _failure_texts.claim(QueueLibrary(queued), 1, code, prefix) == claimed  # type: ignore[arg-type]
-        assert len(_failure_texts._pool) == left
-    finally:
-        _failure_texts._pool.clear()
+    library = FailureLibrary(own, ["another thread's text", "a second one"])
+    assert _failure_texts.own(library, 1) == expected  # type: ignore[arg-type]
+    assert library.texts == []
+    assert library.sizes == sorted(library.sizes)  # only grown for a retry

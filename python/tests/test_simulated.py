@@ -15,7 +15,6 @@ import tarno
 from bounds import within
 from parallel import run_in_parallel
 from method_calls import METHOD_CALLS, TEXT_ARGUMENT_METHODS
-from tarno import _failure_texts
 
 
 @pytest.fixture(scope="module")
@@ -133,7 +132,7 @@ def test_unanswered_commands_time_out(simulated: None) -> None:
         assert isinstance(error, tarno.ExchangeError), method
         assert error.code == -1 and error.texts == (tarno.TIMEOUT_TEXT,)
         assert "no reply within 20 s" in str(error)
-    assert _failure_texts._pool == []
+        assert isinstance(error, tarno.ReplyTimeoutError) and isinstance(error, TimeoutError)
     for instrument in instruments:
         instrument.close()
 

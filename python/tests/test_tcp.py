@@ -8,12 +8,12 @@ import gc
 import socket
 import subprocess
 import threading
+import time
 from typing import Any, Callable, Iterator, List, Tuple
 
 import pytest
 
 import tarno
-from tarno import _failure_texts
 from bounds import within
 from parallel import run_in_parallel
 from method_calls import METHOD_CALLS
@@ -46,8 +46,8 @@ def instrument(peer_and_instrument: Tuple[ScriptedPeer, tarno.Instrument], peer:
 
 
 def queued_failure_texts(instrument: tarno.Instrument) -> List[str]:
-    """Failure texts left unclaimed: in the library's queue and in the pool."""
-    texts = list(_failure_texts._pool)
+    """Failure texts left in the library's queue."""
+    texts: List[str] = []
     buffer = ctypes.create_string_buffer(1 << 21)
     while instrument._lib.TARNO_GetError(instrument._handle, buffer, len(buffer)) == 0:
         texts.append(buffer.value.decode())
@@ -438,10 +438,9 @@ def test_exchange_failures_name_their_cause(real_library: None, tarno_sim: Tuple
         [lambda: handles[0].get_config("no_such_key"), lambda: handles[1].is_data(), lambda: handles[2].idle()]
     )
     assert all(isinstance(e, tarno.ExchangeError) and e.code == -1 for e in errors), errors
-    # Exchange texts carry no handle: failures at the same moment may swap them.
-    assert sorted(e.texts for e in errors) == sorted(
-        [(tarno.TIMEOUT_TEXT,), (tarno.TIMEOUT_TEXT,), ("Communication error. Error code: -1",)]
-    )
+    # Each call has its own text, even when they fail at the same moment.
+    assert [e.texts for e in errors] == [(tarno.TIMEOUT_TEXT,), (tarno.TIMEOUT_TEXT,), ("Communication error. Error code: -1",)]
+    assert [isinstance(e, tarno.ReplyTimeoutError) for e in errors] == [True, True, False]
     assert queued_failure_texts(handles[0]) == []
     for handle in handles:
         handle.close()
@@ -580,3 +579,57 @@ def test_raw_socket_left_open_is_disconnected_when_collected(listener: socket.so
         del raw
         gc.collect()
         assert received_until_end(connection) == b"last"
+
+
+def test_eight_threads_on_eight_instruments_each_get_their_own_refusal_texts(real_library: None) -> None:
+    """1200 refusals at once, each naming its instrument: none carries
+    another call's text."""
+    peers = [ScriptedPeer() for _ in range(8)]
+    try:
+        for n, peer in enumerate(peers):
+            peer.reply = lambda line, n=n: "ERROR %d %s" % (n, line)
+        instruments = run_in_parallel([lambda p=p: tarno.open_socket("127.0.0.1", p.port) for p in peers])
+
+        def refusals(n: int) -> int:
+            wrong = 0
+            for call in range(150):
+                key = "k%d" % call
+                try:
+                    instruments[n].get_config(key)
+                    wrong += 1
+                except tarno.RejectedError as error:
+                    wrong += error.texts != ("GetConfig%sERROR %d SYSTem:CONFig? %s" % (PREFIX, n, key),)
+            return wrong
+
+        assert run_in_parallel([lambda n=n: refusals(n) for n in range(8)]) == [0] * 8
+        assert queued_failure_texts(instruments[0]) == []
+        for instrument in instruments:
+            instrument.close()
+    finally:
+        for peer in peers:
+            peer.close()
+
+
+def test_the_timeout_ends_a_call_without_reply_and_can_be_set(real_library: None) -> None:
+    peer = ScriptedPeer()
+    peer.reply = lambda line: None
+    try:
+        with tarno.open_socket("127.0.0.1", peer.port, timeout=0.3) as instrument:
+            assert instrument.timeout == 0.3
+            start = time.monotonic()
+            with pytest.raises(tarno.ReplyTimeoutError) as caught:
+                instrument.idle()
+            assert 0.25 <= time.monotonic() - start < 3
+            assert isinstance(caught.value, tarno.ExchangeError) and isinstance(caught.value, TimeoutError)
+            assert caught.value.code == -1 and caught.value.texts == ("no reply within 0.3 s",)
+            instrument.timeout = 2
+            assert instrument.timeout == 2.0
+            instrument.set_reply_timeout(500)
+            assert instrument.timeout == 0.5
+            for bad, error in [(0, ValueError), (0.0001, ValueError), (3601, ValueError), (float("nan"), ValueError),
+                               ("1", TypeError), (True, TypeError)]:  # fmt: skip
+                with pytest.raises(error):
+                    instrument.timeout = bad  # type: ignore[assignment]
+            assert instrument.timeout == 0.5
+    finally:
+        peer.close()
