@@ -2,9 +2,14 @@
 
 from __future__ import annotations
 
+import atexit
 import ctypes
 import threading
+import weakref
 from typing import Optional
+
+# Waits no longer than this at interpreter exit for cancelled calls to return.
+EXIT_WAIT = 2.0
 
 
 class HandleLifetime:
@@ -15,6 +20,7 @@ class HandleLifetime:
 
     def __init__(self, library: ctypes.CDLL, handle: int) -> None:
         self._close_handle = library.TARNO_close_handle
+        self._cancel = library.TARNO_Cancel
         self.handle: Optional[int] = handle
         self.calls = 0
         self.idle = threading.Condition()
@@ -57,3 +63,36 @@ class HandleLifetime:
                     self._close_handle(handle)
                 raise
         self._close_handle(handle)
+
+    def close_at_exit(self) -> None:
+        """As close(), but cancels the calls in flight first (daemon threads'
+        calls would otherwise keep the process for up to their time-out)."""
+        with self.idle:
+            handle, self.handle = self.handle, None
+            if handle is None:
+                return
+            self.idle.notify_all()
+            if self.calls:
+                self._cancel(handle)
+                self.idle.wait_for(lambda: self.calls == 0, EXIT_WAIT)
+        self._close_handle(handle)
+
+
+_live: "weakref.WeakSet[HandleLifetime]" = weakref.WeakSet()
+_exit_hook_registered = False
+
+
+def close_at_exit(lifetime: HandleLifetime) -> None:
+    """Has lifetime closed, its calls cancelled, when the interpreter exits.
+    Called after the Instrument's finalizer exists: exit functions run last
+    registered first, so this runs before the finalizers do."""
+    global _exit_hook_registered
+    _live.add(lifetime)
+    if not _exit_hook_registered:
+        _exit_hook_registered = True
+        atexit.register(_close_all)
+
+
+def _close_all() -> None:
+    for lifetime in list(_live):
+        lifetime.close_at_exit()

@@ -8,8 +8,8 @@ import numbers
 import weakref
 from typing import Any, Callable, Optional, Tuple, Type, TypeVar, Union
 
-from . import _cdefs, _failure_texts
-from ._handle_lifetime import HandleLifetime
+from . import _cdefs, _failure_texts, _interrupts
+from ._handle_lifetime import HandleLifetime, close_at_exit
 from .errors import ClosedError, ReplyTimeoutError, TarnoError, for_result, timeout_text
 from .records import (
     INT32_MAX,
@@ -147,6 +147,7 @@ class Instrument:
         # Not closed by the application: closed when collected or at exit,
         # after the calls still running on it, as close() does.
         self._finalizer = weakref.finalize(self, self._lifetime.close)
+        close_at_exit(self._lifetime)
 
     # Handle lifetime
 
@@ -223,9 +224,12 @@ class Instrument:
         handle = self._lifetime.enter()
         if handle is None:
             raise ClosedError(_cdefs.RESULT_NOT_QUEUED, function, ("the instrument is closed",))
+        watched = _interrupts.entering(self._lib, handle)
         try:
             result = getattr(self._lib, function)(handle, *args)
         finally:
+            if watched:
+                _interrupts.left(handle)
             self._lifetime.leave()
         check(result, function, handle)
 

@@ -633,3 +633,81 @@ def test_the_timeout_ends_a_call_without_reply_and_can_be_set(real_library: None
             assert instrument.timeout == 0.5
     finally:
         peer.close()
+
+
+INTERRUPTED_CALL = """
+import signal, socket, threading, time, tarno
+# A runner that started this suite detached may have left SIGINT ignored.
+signal.signal(signal.SIGINT, signal.default_int_handler)
+tarno.init(simulate=False)
+server = socket.socket()
+server.bind(("127.0.0.1", 0))
+server.listen(1)
+
+def serve():
+    connection, _ = server.accept()
+    lines = 0
+    buffered = b""
+    while True:
+        data = connection.recv(100)
+        if not data:
+            return
+        buffered += data
+        while b"\\r\\n" in buffered:
+            _, buffered = buffered.split(b"\\r\\n", 1)
+            lines += 1
+            if lines > 1:  # the first is never answered
+                connection.sendall(b"OK\\r\\n")
+
+threading.Thread(target=serve, daemon=True).start()
+instrument = tarno.open_socket("127.0.0.1", server.getsockname()[1])
+main = threading.get_ident()
+sent = []
+def interrupt():
+    time.sleep(1)
+    sent.append(time.monotonic())
+    signal.pthread_kill(main, signal.SIGINT)
+threading.Thread(target=interrupt).start()
+try:
+    instrument.idle()
+    raise SystemExit("the call was not interrupted")
+except KeyboardInterrupt:
+    took = time.monotonic() - sent[0]
+assert took < 0.5, took
+instrument.idle()  # usable, with its own reply
+instrument.close()
+"""
+
+
+def test_ctrl_c_during_a_call_interrupts_it_at_once_and_the_instrument_stays_usable(python: str) -> None:
+    done = subprocess.run([python, "-c", INTERRUPTED_CALL], capture_output=True, text=True, timeout=120)
+    assert (done.returncode, done.stderr) == (0, "")
+
+
+EXIT_DURING_A_CALL = """
+import socket, threading, time, tarno
+tarno.init(simulate=False)
+server = socket.socket()
+server.bind(("127.0.0.1", 0))
+server.listen(1)
+accepted = []
+threading.Thread(target=lambda: accepted.append(server.accept()), daemon=True).start()
+instrument = tarno.open_socket("127.0.0.1", server.getsockname()[1])
+def call():
+    try:
+        instrument.idle()  # never answered
+    except tarno.ExchangeError:
+        pass  # cancelled at exit
+threading.Thread(target=call, daemon=True).start()
+time.sleep(0.5)
+print(time.monotonic(), flush=True)
+"""
+
+
+def test_exit_while_a_daemon_thread_is_in_a_call_ends_the_process_at_once(python: str) -> None:
+    done = subprocess.run([python, "-c", EXIT_DURING_A_CALL], capture_output=True, text=True, timeout=120)
+    ended = time.monotonic()
+    assert (done.returncode, done.stderr) == (0, "")
+    # The same clock in both processes (CLOCK_MONOTONIC): from the end of the
+    # script to the end of the process.
+    assert ended - float(done.stdout) < 1.5
