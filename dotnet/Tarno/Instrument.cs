@@ -94,6 +94,25 @@ namespace Tarno
                 throw new ExchangeException("TARNO_SetTCPTimeout", "not a TCP instrument, or the system refused");
         }
 
+        /// <summary>How long each call may wait for its reply, counted from the call (its wait
+        /// behind other threads' calls included): 20 s unless set, from 1 ms to 1 h. A call that
+        /// gets no reply in time throws <see cref="ReplyTimeoutException"/>.</summary>
+        public TimeSpan Timeout
+        {
+            get { return timeout; }
+            set
+            {
+                double milliseconds = Math.Round(value.TotalMilliseconds);
+                if (milliseconds < 1 || milliseconds > 3600000)
+                    throw new ArgumentOutOfRangeException(nameof(value), "the time-out must be from 1 ms to 1 h");
+                if (NativeMethods.TARNO_SetReplyTimeout(Handle, (int)milliseconds) != 0)
+                    throw new ExchangeException("TARNO_SetReplyTimeout", "the library refused the time-out");
+                timeout = TimeSpan.FromMilliseconds(milliseconds);
+            }
+        }
+
+        private TimeSpan timeout = TimeSpan.FromSeconds(20);
+
         private InstrumentHandle Handle
         {
             get
@@ -110,8 +129,13 @@ namespace Tarno
             if (result == NativeMethods.ResultOk)
                 return;
             bool queuedText = result == NativeMethods.ResultFailed || result == NativeMethods.ResultRejected;
-            var failures = queuedText ? FailureQueue.Claim(handle, result, RefusalPrefixes.Of(function)) : null;
-            throw TarnoException.FromCode(function, result, failures);
+            if (!queuedText)
+                throw TarnoException.FromCode(function, result, null);
+            string text = OwnFailure.Take(handle);
+            // No reply in time: the library leaves an empty text.
+            if (result == NativeMethods.ResultFailed && text.Length == 0)
+                throw new ReplyTimeoutException(function, timeout);
+            throw TarnoException.FromCode(function, result, new[] { text });
         }
     }
 }

@@ -39,10 +39,9 @@ namespace Tarno
         /// <summary>The C function that failed, for example "TARNO_Idle".</summary>
         public string Function { get; }
 
-        /// <summary>The failure text that the call left, taken from <c>TARNO_GetError</c>: for a
-        /// refused reply the text that starts with the call's prefix, for a failed exchange an
-        /// exchange text. The queue is shared by all handles and its exchange texts name no handle,
-        /// so two exchange failures at the same moment may swap their texts.</summary>
+        /// <summary>The failure text that the call left (<c>TARNO_GetLastFailure</c>, the calling
+        /// thread's own, even when calls on several threads fail at the same moment); an empty text
+        /// for a reply time-out.</summary>
         public IReadOnlyList<string> Failures { get; }
 
         /// <summary>The exception class that matches <paramref name="code"/>.</summary>
@@ -102,6 +101,27 @@ namespace Tarno
             : base(function, NativeMethods.ResultFailed, null, detail)
         {
         }
+
+        /// <summary>Creates the exception with the failure texts of the call and this message
+        /// where they say nothing.</summary>
+        protected ExchangeException(string function, IList<string> failures, string detail)
+            : base(function, NativeMethods.ResultFailed, failures, detail)
+        {
+        }
+    }
+
+    /// <summary>Result -1 with no reply within the instrument's <see cref="Instrument.Timeout"/>.</summary>
+    public class ReplyTimeoutException : ExchangeException
+    {
+        /// <summary>Creates the exception for a call that waited this long.</summary>
+        public ReplyTimeoutException(string function, TimeSpan timeout)
+            : base(function, new[] { "" }, "no reply within " + timeout.TotalSeconds.ToString(System.Globalization.CultureInfo.InvariantCulture) + " s")
+        {
+            Timeout = timeout;
+        }
+
+        /// <summary>How long the call waited.</summary>
+        public TimeSpan Timeout { get; }
     }
 
     /// <summary>Result -2: a reply arrived and was refused (an error reply, or one of the wrong form).</summary>

@@ -10,7 +10,7 @@ namespace Tarno.Tests
                 .Add("identity, configuration and readings", Readings)
                 .Add("data records count up", Data)
                 .Add("any serial number opens; a simulated instrument takes no TCP time-out", OpenAndTimeout)
-                .Add("unanswered command throws ExchangeException", Unanswered);
+                .Add("unanswered command throws ReplyTimeoutException", Unanswered);
         }
 
         private static void Listed()
@@ -65,7 +65,7 @@ namespace Tarno.Tests
         {
             using (var instrument = Instrument.OpenSocket("simulated", 0))
             {
-                var e = Check.Throws<ExchangeException>(() => instrument.IsData(), "IsData()");
+                var e = Check.Throws<ReplyTimeoutException>(() => instrument.IsData(), "IsData()");
                 Check.Equal("TARNO_IsData", e.Function, "Function");
                 Check.Equal("TARNO_IsData failed (-1): no reply within 20 s", e.Message, "message");
             }

@@ -270,7 +270,6 @@ namespace Tarno.Tests
         // on several threads fail at the same moment.
         private static void OwnFailureText()
         {
-            const string Other = "MEASure:IDLE command execute failed. Received message is: ERROR other";
             using (var other = new FakeInstrument(line => "ERROR other"))
             using (var refusing = new FakeInstrument(line => Refusal))
             using (var hangingUp = new FakeInstrument(line => FakeInstrument.Hangup))
@@ -285,8 +284,9 @@ namespace Tarno.Tests
                 var exchange = Check.Throws<ExchangeException>(() => failed.Idle(), "Idle() after hang-up");
                 Check.Equal(1, exchange.Failures.Count, "Idle() failure texts: " + string.Join("|", exchange.Failures));
                 Check.Contains("Communication error. Error code: ", exchange.Failures[0], "Idle() failure text");
-                var left = FailureQueue.Claim(otherHandle, NativeMethods.ResultRejected, "MEASure:IDLE");
-                Check.Equal(Other, string.Join("|", left), "the other call's text");
+                // The other call's text was queued first, and is gone with the queue.
+                Check.Equal(-1, NativeMethods.TARNO_GetError(otherHandle.DangerousGetHandle(), new byte[1024], 1024),
+                            "the queue is empty");
             }
         }
 
@@ -299,9 +299,9 @@ namespace Tarno.Tests
                 var handle = NativeMethods.TARNO_open_socket("127.0.0.1", fake.Port);
                 Check.Equal(NativeMethods.ResultRejected, NativeMethods.TARNO_Idle(handle), "Idle on the handle");
                 handle.Dispose();
-                var texts = FailureQueue.Claim(handle, NativeMethods.ResultRejected, "MEASure:IDLE");
+                var text = OwnFailure.Take(handle);
                 Check.Equal("MEASure:IDLE command execute failed. Received message is: " + Refusal,
-                            string.Join("|", texts), "text claimed after Dispose()");
+                            text, "text taken after Dispose()");
             }
         }
 
@@ -311,10 +311,18 @@ namespace Tarno.Tests
             using (var fake = new FakeInstrument(line => null))
             using (var instrument = Instrument.OpenSocket("127.0.0.1", fake.Port))
             {
-                var e = Check.Throws<ExchangeException>(() => instrument.Idle(), "Idle() unanswered");
+                Check.Equal(TimeSpan.FromSeconds(20), instrument.Timeout, "default time-out");
+                instrument.Timeout = TimeSpan.FromMilliseconds(300);
+                var started = DateTime.UtcNow;
+                var e = Check.Throws<ReplyTimeoutException>(() => instrument.Idle(), "Idle() unanswered");
+                Check.True(DateTime.UtcNow - started < TimeSpan.FromSeconds(3), "ended at the time-out");
+                Check.True(e is ExchangeException, "a ReplyTimeoutException is an ExchangeException");
                 Check.Equal(-1, e.Code, "Code");
                 Check.True(e.Failures.All(t => t.Length == 0), "failure texts: " + string.Join("|", e.Failures));
-                Check.Equal("TARNO_Idle failed (-1): no reply within 20 s", e.Message, "message");
+                Check.Equal("TARNO_Idle failed (-1): no reply within 0.3 s", e.Message, "message");
+                Check.Throws<ArgumentOutOfRangeException>(() => instrument.Timeout = TimeSpan.Zero, "zero time-out");
+                Check.Throws<ArgumentOutOfRangeException>(() => instrument.Timeout = TimeSpan.FromHours(2), "two hours");
+                Check.Equal(TimeSpan.FromMilliseconds(300), instrument.Timeout, "time-out kept after a refusal");
                 Check.Throws<ArgumentOutOfRangeException>(() => instrument.SetTcpTimeout(-1), "negative time-out");
                 instrument.SetTcpTimeout(5000);
                 instrument.SetTcpTimeout(0);

@@ -18,7 +18,46 @@ namespace Tarno.Tests
             return new TestGroup("threads")
                 .Add("threads sharing one instrument each get their own reply", () => SharedInstrument(sim))
                 .Add("threads with an instrument each", () => InstrumentEach(sim))
+                .Add("threads on refusing instruments each get their own failure text", OwnRefusals)
                 .Add("disposing while other threads call", DisposeDuringCalls);
+        }
+
+        // Eight threads, each on an instrument of its own that refuses every
+        // command with a text naming itself: 800 refusals, none with another's text.
+        private static void OwnRefusals()
+        {
+            const int Threads = 8;
+            var fakes = Enumerable.Range(0, Threads).Select(n => new FakeInstrument(line => "ERROR " + n)).ToList();
+            var instruments = new Instrument[Threads];
+            try
+            {
+                var opened = RunThreads(Threads, n => instruments[n] = Instrument.OpenSocket("127.0.0.1", fakes[n].Port));
+                Check.Equal(0, opened.Count, "opened");
+                int wrong = 0;
+                var failures = RunThreads(Threads, n => {
+                    for (int call = 0; call < 100; ++call)
+                    {
+                        try
+                        {
+                            instruments[n].Idle();
+                            Interlocked.Increment(ref wrong);
+                        }
+                        catch (RejectedException e)
+                        {
+                            if (string.Join("|", e.Failures) != "MEASure:IDLE command execute failed. Received message is: ERROR " + n)
+                                Interlocked.Increment(ref wrong);
+                        }
+                    }
+                });
+                Check.Equal(0, failures.Count, "other exceptions");
+                Check.Equal(0, wrong, "refusals with another call's text");
+            }
+            finally
+            {
+                foreach (var instrument in instruments)
+                    instrument?.Dispose();
+                fakes.ForEach(f => f.Dispose());
+            }
         }
 
         // Runs body on count threads and returns what each threw.
