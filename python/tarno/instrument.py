@@ -3,8 +3,10 @@
 from __future__ import annotations
 
 import ctypes
+import logging
 import math
 import numbers
+import time
 import weakref
 from typing import Any, Callable, Optional, Tuple, Type, TypeVar, Union
 
@@ -28,6 +30,8 @@ from .records import (
 )
 
 # How each function's refusal texts begin: its command text or a fixed word.
+_log = logging.getLogger("tarno")
+
 DEFAULT_TIMEOUT = 20.0
 """Seconds each call waits for its reply unless ``Instrument.timeout`` says otherwise."""
 
@@ -108,6 +112,16 @@ def _int(value: int, name: str, low: int = INT32_MIN, high: int = INT32_MAX) -> 
     if not low <= value <= high:
         raise ValueError("%s must be from %d to %d" % (name, low, high))
     return int(value)
+
+
+def _shown(argument: Any) -> str:
+    """An argument as the log shows it: numbers and texts as they are,
+    storage and records by their type."""
+    if isinstance(argument, (int, float, str, bytes)):
+        return repr(argument)
+    if isinstance(argument, ctypes.Structure):
+        return type(argument).__name__
+    return "<storage>"
 
 
 def port_argument(port: int) -> int:
@@ -224,6 +238,8 @@ class Instrument:
         handle = self._lifetime.enter()
         if handle is None:
             raise ClosedError(_cdefs.RESULT_NOT_QUEUED, function, ("the instrument is closed",))
+        debug = _log.isEnabledFor(logging.DEBUG)
+        started = time.perf_counter() if debug else 0.0
         watched = _interrupts.entering(self._lib, handle)
         try:
             result = getattr(self._lib, function)(handle, *args)
@@ -231,7 +247,17 @@ class Instrument:
             if watched:
                 _interrupts.left(handle)
             self._lifetime.leave()
-        check(result, function, handle)
+        if not debug:
+            check(result, function, handle)
+            return
+        took = (time.perf_counter() - started) * 1000
+        shown = ", ".join(_shown(arg) for arg in args)
+        try:
+            check(result, function, handle)
+        except TarnoError as error:
+            _log.debug("%s(%s) -> %d in %.3f ms: %s", function, shown, result, took, "; ".join(error.texts))
+            raise
+        _log.debug("%s(%s) -> %d in %.3f ms", function, shown, result, took)
 
     def _check_result(self, result: int, function: str, handle: int) -> None:
         if result == _cdefs.RESULT_OK:

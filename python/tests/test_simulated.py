@@ -5,6 +5,8 @@ from __future__ import annotations
 
 import ctypes
 import dataclasses
+import logging
+import re
 import subprocess
 import threading
 from typing import Any, Iterator, List
@@ -238,3 +240,24 @@ def test_close_waits_for_a_call_in_flight(simulated: None) -> None:
     instrument.close()
     caller.join(30)
     assert len(outcome) == 1 and outcome[0].counter == 2
+
+
+def test_each_call_is_logged_at_debug_and_nothing_without_it(instrument: tarno.Instrument, caplog: Any) -> None:
+    with caplog.at_level(logging.DEBUG, logger="tarno"):
+        instrument.set_pump_speed(30)
+        instrument.get_config("speed")
+        try:
+            with pytest.raises(tarno.ReplyTimeoutError):
+                instrument.set_reply_timeout(100)
+                instrument.tcp_open()  # unanswered
+        finally:
+            instrument.timeout = 20
+    messages = [record.getMessage() for record in caplog.records if record.name == "tarno"]
+    assert len(messages) == 5, messages  # the last sets the time-out back
+    assert re.fullmatch(r"TARNO_SetPumpSpeed\(30\) -> 0 in \d+\.\d{3} ms", messages[0])
+    assert re.fullmatch(r"TARNO_GetConfig\(b'speed', <storage>\) -> 0 in \d+\.\d{3} ms", messages[1])
+    assert re.fullmatch(r"TARNO_TCP_Open\(\) -> -1 in \d+\.\d{3} ms: no reply within 0\.1 s", messages[3])
+    caplog.clear()
+    with caplog.at_level(logging.INFO, logger="tarno"):
+        instrument.idle()
+    assert [record for record in caplog.records if record.name == "tarno"] == []
