@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Installs the package into a fresh virtual environment (Debian's Python, with
-# its setuptools, pytest and matplotlib) and runs its tests against the
-# library and tarno-sim of a build folder (default build/plain).
+# Checks the package with mypy --strict, installs it into a fresh virtual
+# environment (Debian's Python, with its setuptools, pytest and matplotlib)
+# and runs its tests against the library and tarno-sim of a build folder
+# (default build/plain).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/plain}" && pwd)
 venv="$build/python-venv"
+
+# The package's own types, strictly (Debian's python3-mypy).
+/usr/bin/python3 -m mypy --strict --cache-dir "$build/mypy-cache" "$root/python/tarno"
 
 /usr/bin/python3 -m venv --clear --system-site-packages "$venv"
 PIP_DISABLE_PIP_VERSION_CHECK=1 "$venv/bin/python" -m pip install --quiet --no-build-isolation "$root/python"

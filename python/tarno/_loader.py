@@ -50,7 +50,7 @@ def build_tree_libraries(repository: Path, names: Sequence[str]) -> List[Path]:
     build = repository / "build"
     if not build.is_dir():
         return []
-    found = []
+    found: List[Path] = []
     for build_dir in sorted(p for p in build.iterdir() if p.is_dir()):
         if _sanitized(build_dir):
             continue

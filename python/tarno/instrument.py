@@ -138,7 +138,8 @@ def _float(value: float, name: str) -> float:
 def _params(value: Any, kind: Type[Any]) -> ctypes.Structure:
     if not isinstance(value, kind):
         raise TypeError("params must be a tarno.%s" % kind.__name__)
-    return value.to_c()
+    c_record: ctypes.Structure = value.to_c()
+    return c_record
 
 
 class Instrument:

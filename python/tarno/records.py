@@ -55,7 +55,7 @@ class _Record:
 
     @classmethod
     def from_c(cls: Type[R], c: ctypes.Structure) -> R:
-        return cls(*(_from_c_field(c_type, getattr(c, name)) for name, c_type in cls._c_type._fields_))
+        return cls(*(_from_c_field(field[1], getattr(c, field[0])) for field in cls._c_type._fields_))
 
 
 @dataclass(frozen=True)
@@ -147,12 +147,13 @@ class _Params:
     _c_type: ClassVar[Type[ctypes.Structure]]
 
     def __post_init__(self) -> None:
-        for field, (_, c_type) in zip(dataclasses.fields(self), self._c_type._fields_):
+        for field, c_field in zip(dataclasses.fields(self), self._c_type._fields_):
+            c_type = c_field[1]
             value: Any = getattr(self, field.name)
             if c_type is ctypes.c_int32:
                 if isinstance(value, bool) or not isinstance(value, numbers.Integral):
                     raise TypeError("%s.%s must be an int" % (type(self).__name__, field.name))
-                if not INT32_MIN <= value <= INT32_MAX:
+                if not INT32_MIN <= int(value) <= INT32_MAX:
                     raise ValueError("%s.%s is out of the int32 range" % (type(self).__name__, field.name))
             elif isinstance(value, bool) or not isinstance(value, numbers.Real):
                 raise TypeError("%s.%s must be a number" % (type(self).__name__, field.name))
