@@ -4,9 +4,10 @@ from __future__ import annotations
 
 import ctypes
 import threading
-from typing import List, Optional
+from typing import Callable, List, Optional
 
 from . import _cdefs, _loader
+from ._open_reasons import serial_reason, socket_reason
 from .errors import OpenError, TarnoError
 from .instrument import Instrument, port_argument, text_argument
 from .records import InstrumentEntry, decode, decode_device_text, encode_device_text
@@ -52,11 +53,13 @@ def simulation_mode() -> bool:
     return _simulating
 
 
-def _open(function: str, description: str, timeout: Optional[float], *args: object) -> Instrument:
+def _open(function: str, description: str, timeout: Optional[float], reason: Callable[[], str],
+          *args: object) -> Instrument:
     lib = load_library()
     handle = getattr(lib, function)(*args)
     if not handle:
-        raise OpenError(_cdefs.RESULT_FAILED, function, ("cannot open %s" % description,))
+        why = "" if _simulating else ": " + reason()
+        raise OpenError(_cdefs.RESULT_FAILED, function, ("cannot open %s%s" % (description, why),))
     instrument = Instrument(lib, handle, description)
     if timeout is not None:
         try:
@@ -77,7 +80,10 @@ def open_socket(host: str, port: int = 5025, timeout: Optional[float] = None) ->
     for a port outside 0 to 65535 or a time-out outside 0.001 to 3600 s and
     TypeError for a port that is not an int."""
     raw_host, port = text_argument(host, "host"), port_argument(port)
-    return _open("TARNO_open_socket", "%s:%d" % (decode(raw_host), port), timeout, raw_host, port)
+    text_host = decode(raw_host)
+    return _open(
+        "TARNO_open_socket", "%s:%d" % (text_host, port), timeout, lambda: socket_reason(text_host, port), raw_host, port
+    )
 
 
 def open_serial(serial_or_port: str, timeout: Optional[float] = None) -> Instrument:
@@ -88,7 +94,12 @@ def open_serial(serial_or_port: str, timeout: Optional[float] = None) -> Instrum
     On Windows a str is given to the library in the ANSI code page, as the
     device list has it (ValueError for characters it lacks)."""
     raw = text_argument(serial_or_port, "serial_or_port", encode_device_text)
-    return _open("TARNO_open_sn", decode_device_text(raw), timeout, raw)
+    name = decode_device_text(raw)
+
+    def reason() -> str:
+        return serial_reason(name, lambda: [entry.serial for entry in list_instruments()])
+
+    return _open("TARNO_open_sn", name, timeout, reason, raw)
 
 
 _LIST_FAILURES = {

@@ -370,6 +370,21 @@ def test_tarno_sim_session(sim_instrument: tarno.Instrument) -> None:
     assert within(first.values[12], 399.9, 400.1)
 
 
+def test_an_open_to_a_name_that_does_not_resolve_says_so(real_library: None) -> None:
+    with pytest.raises(tarno.OpenError) as caught:
+        tarno.open_socket("no-such-host.invalid", 5025)
+    assert caught.value.texts[0].startswith("cannot open no-such-host.invalid:5025: name not found ("), caught.value.texts
+
+
+def test_open_serial_says_whether_the_instrument_is_attached(real_library: None) -> None:
+    with pytest.raises(tarno.OpenError) as caught:
+        tarno.open_serial("NO-SUCH-SERIAL")
+    assert caught.value.texts == ("cannot open NO-SUCH-SERIAL: no instrument with this serial number is attached",)
+    with pytest.raises(tarno.OpenError) as caught:
+        tarno.open_serial("/dev/tarno-no-such-port")
+    assert caught.value.texts == ("cannot open /dev/tarno-no-such-port: no such port",)
+
+
 def test_set_tcp_timeout_on_a_tcp_handle(sim_instrument: tarno.Instrument) -> None:
     sim_instrument.set_tcp_timeout(0)
     assert sim_instrument.warm_up() <= 15
@@ -378,7 +393,8 @@ def test_set_tcp_timeout_on_a_tcp_handle(sim_instrument: tarno.Instrument) -> No
 @pytest.mark.parametrize("host", ["127.0.0.1", b"127.0.0.1"], ids=["str", "bytes"])
 @pytest.mark.parametrize(
     "connect, error, text",
-    [(tarno.open_socket, tarno.OpenError, "cannot open %s"), (tarno.RawSocket, tarno.SocketError, "cannot connect to %s")],
+    [(tarno.open_socket, tarno.OpenError, "cannot open %s: connection refused"),
+     (tarno.RawSocket, tarno.SocketError, "cannot connect to %s")],  # fmt: skip
     ids=["open_socket", "RawSocket"],
 )
 def test_connecting_to_a_closed_port_names_host_and_port(
