@@ -2,8 +2,11 @@
 """Runs the whole measurement on one instrument and writes its records.
 
 Warm-up, QTF scan and resonance fit, peak sweep, measurement on the peak for
-N records, stop, idle. The records go to a CSV file; a PNG shows the record
-values over time, with the resonance fit in the title.
+N records, stop, idle. Each record goes to the CSV file as it arrives; a PNG
+shows each value that is not always zero in a panel of its own over time,
+with the resonance fit in the title. Interrupted (Ctrl-C) or failing, it
+still sends STOP and IDLE, keeps the records so far and draws them, says in
+one line what happened and exits with 130 (Ctrl-C) or 1.
 
     measure_and_plot.py --simulate -n 5 --csv records.csv --png records.png
     measure_and_plot.py --host 192.168.0.2 --port 5025 -n 60
@@ -14,15 +17,20 @@ from __future__ import annotations
 
 import argparse
 import csv
+import math
+import struct
 import sys
 import time
-from typing import List, Sequence
+from typing import IO, List, Optional, Sequence, Tuple
 
 import tarno
 
 POLL_SECONDS = 0.5
-FIGURE_INCHES = (8.0, 4.5)
-FIGURE_DPI = 100  # 800 x 450 pixels
+FIGURE_WIDTH_INCHES = 10.0
+PANEL_INCHES = 1.8  # the height of one row of panels
+PANEL_COLUMNS = 4
+FIGURE_DPI = 100
+CSV_HEADER = ["counter", "timestamp_ms", "state", "status", "aux_status"] + ["values[%d]" % n for n in range(20)]
 
 
 def parse_arguments(argv: Sequence[str]) -> argparse.Namespace:
@@ -65,53 +73,101 @@ def wait_for_completion(instrument: tarno.Instrument, what: str) -> None:
     print("%s done after %.0f s" % (what, time.monotonic() - started), file=sys.stderr)
 
 
-def measure(instrument: tarno.Instrument, count: int, skip_warmup: bool) -> "tuple[tarno.QfitRecord, List[tarno.FetchDataRecord]]":
+def float32_text(value: float) -> str:
+    """The shortest text that reads back as the same 32-bit float."""
+    if not math.isfinite(value):
+        return repr(value)
+    exact = struct.unpack("<f", struct.pack("<f", value))[0]
+    for digits in range(1, 10):
+        text = "%.*g" % (digits, exact)
+        if struct.unpack("<f", struct.pack("<f", float(text)))[0] == exact:
+            return text
+    return repr(exact)
+
+
+def csv_row(record: tarno.FetchDataRecord) -> List[str]:
+    return [str(record.counter), str(record.timestamp), record.state, str(record.status), str(record.aux_status)] + [
+        float32_text(v) for v in record.values
+    ]
+
+
+class Measurement:
+    """What has been measured so far, with each record in the CSV at once."""
+
+    def __init__(self, csv_file: IO[str]) -> None:
+        self.fit: Optional[tarno.QfitRecord] = None
+        self.records: List[tarno.FetchDataRecord] = []
+        self._file = csv_file
+        self._writer = csv.writer(csv_file)
+        self._writer.writerow(CSV_HEADER)
+        csv_file.flush()
+
+    def add(self, record: tarno.FetchDataRecord) -> None:
+        self.records.append(record)
+        self._writer.writerow(csv_row(record))
+        self._file.flush()
+
+
+def measure(instrument: tarno.Instrument, count: int, skip_warmup: bool, measurement: Measurement) -> None:
     if skip_warmup:
         instrument.skip_warmup()
     wait_for_warm_up(instrument)
     instrument.qtf_scan(tarno.QtfScanParams())
     wait_for_completion(instrument, "QTF scan")
-    fit = instrument.qfit()
+    fit = measurement.fit = instrument.qfit()
     print("resonance: f_center %g  FWH %g  Q %g" % (fit.f_center, fit.fwh, fit.q), file=sys.stderr)
     instrument.peak_sweep(tarno.PeakSweepParams())
     wait_for_completion(instrument, "peak sweep")
-    records: List[tarno.FetchDataRecord] = []
     instrument.on_peak(tarno.OnPeakParams())
-    try:
-        for _ in range(count):
-            records.append(instrument.fetch_data())
-    finally:
-        instrument.stop()
-        instrument.idle()
-    return fit, records
+    for _ in range(count):
+        measurement.add(instrument.fetch_data())
 
 
-def write_csv(path: str, records: Sequence[tarno.FetchDataRecord]) -> None:
-    with open(path, "w", newline="") as file:
-        writer = csv.writer(file)
-        writer.writerow(["counter", "timestamp_ms", "state", "status", "aux_status"] + ["v%d" % n for n in range(20)])
-        for r in records:
-            writer.writerow([r.counter, r.timestamp, r.state, r.status, r.aux_status] + ["%.7g" % v for v in r.values])
+def stop(instrument: tarno.Instrument) -> Optional[str]:
+    """Sends STOP and IDLE; what failed, if anything (the cause comes first)."""
+    for call in (instrument.stop, instrument.idle):
+        try:
+            call()
+        except tarno.TarnoError as error:
+            return str(error)
+    return None
 
 
-def write_png(path: str, fit: tarno.QfitRecord, records: Sequence[tarno.FetchDataRecord]) -> None:
+def panels_of(records: Sequence[tarno.FetchDataRecord]) -> List[Tuple[int, List[float]]]:
+    """Each value that is not always zero: its index and its values."""
+    columns = [(n, [r.values[n] for r in records]) for n in range(20)]
+    return [(n, values) for n, values in columns if any(values)]
+
+
+def write_png(path: str, fit: Optional[tarno.QfitRecord], records: Sequence[tarno.FetchDataRecord]) -> None:
     import matplotlib
 
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
 
     seconds = [r.timestamp / 1000.0 for r in records]
-    figure, axes = plt.subplots(figsize=FIGURE_INCHES, dpi=FIGURE_DPI)
-    for n in range(20):
-        values = [r.values[n] for r in records]
-        if any(values):  # channels that stay zero would only crowd the legend
-            axes.plot(seconds, values, marker="o", label="v%d" % n)
-    axes.set_yscale("symlog")
-    axes.set_xlabel("time (s)")
-    axes.set_ylabel("value")
-    axes.set_title("resonance fit: f_center %g Hz, FWH %g, Q %g" % (fit.f_center, fit.fwh, fit.q))
-    if axes.lines:
-        axes.legend(loc="best", fontsize="small")
+    panels = panels_of(records)
+    columns = max(1, min(PANEL_COLUMNS, len(panels)))
+    rows = max(1, math.ceil(len(panels) / columns))
+    figure, axes = plt.subplots(
+        rows, columns, sharex=True, squeeze=False, figsize=(FIGURE_WIDTH_INCHES, 1.0 + PANEL_INCHES * rows)
+    )
+    for slot, panel in enumerate(axes.flat):
+        if slot >= len(panels):
+            panel.set_visible(False)
+            continue
+        n, values = panels[slot]
+        panel.plot(seconds, values, marker="o", markersize=3)
+        panel.set_title("values[%d]" % n, fontsize="small")
+        panel.tick_params(labelsize="x-small", labelbottom=True)
+        panel.ticklabel_format(axis="y", useOffset=False, style="plain")
+    # The time axis under the lowest panel of each column.
+    for column in range(columns):
+        lowest = [axes[row][column] for row in range(rows) if row * columns + column < len(panels)]
+        if lowest:
+            lowest[-1].set_xlabel("time (s)", fontsize="small")
+    title = "resonance fit: f_center %g Hz, FWH %g, Q %g" % (fit.f_center, fit.fwh, fit.q) if fit else "no fit"
+    figure.suptitle("%s; %d records" % (title, len(records)))
     figure.tight_layout()
     figure.savefig(path, dpi=FIGURE_DPI)
     plt.close(figure)
@@ -120,15 +176,30 @@ def write_png(path: str, fit: tarno.QfitRecord, records: Sequence[tarno.FetchDat
 def main(argv: Sequence[str]) -> int:
     arguments = parse_arguments(argv)
     try:
-        with open_instrument(arguments) as instrument:
-            fit, records = measure(instrument, arguments.n, arguments.skip_warmup)
+        instrument = open_instrument(arguments)
     except tarno.TarnoError as error:
         print("measure_and_plot: %s" % error, file=sys.stderr)
         return 1
-    write_csv(arguments.csv, records)
-    write_png(arguments.png, fit, records)
-    print("%d records written to %s and %s" % (len(records), arguments.csv, arguments.png))
-    return 0
+    ended: Optional[str] = None
+    status = 0
+    with instrument, open(arguments.csv, "w", newline="") as csv_file:
+        measurement = Measurement(csv_file)
+        try:
+            measure(instrument, arguments.n, arguments.skip_warmup, measurement)
+        except KeyboardInterrupt:
+            ended, status = "interrupted", 130
+        except tarno.TarnoError as error:
+            ended, status = "failed: %s" % error, 1
+        stopped = stop(instrument)
+        if stopped is not None and ended is None:
+            ended, status = "stopping failed: %s" % stopped, 1
+    write_png(arguments.png, measurement.fit, measurement.records)
+    done = "%d records written to %s and %s" % (len(measurement.records), arguments.csv, arguments.png)
+    if ended is None:
+        print(done)
+    else:
+        print("measure_and_plot: %s; %s" % (ended, done), file=sys.stderr)
+    return status
 
 
 if __name__ == "__main__":

@@ -4,8 +4,10 @@ in its own process and on tarno-sim over TCP."""
 from __future__ import annotations
 
 import csv
+import signal
 import struct
 import subprocess
+import time
 from pathlib import Path
 from typing import List, Tuple
 
@@ -27,15 +29,24 @@ def check_csv(path: Path) -> None:
     times = [int(row[1]) for row in body]
     assert times[0] == 0 and times == sorted(times) and times[-1] >= 1000 * (RECORDS - 1) - 100
     assert all(within(float(row[5 + 12]), 399.9, 400.1) for row in body)
+    assert all(reads_back_as_float32(text) for row in body for text in row[5:]), body
 
 
 def check_png(path: Path) -> None:
     data = path.read_bytes()
     assert data[:8] == b"\x89PNG\r\n\x1a\n" and data[12:16] == b"IHDR"
-    assert struct.unpack(">II", data[16:24]) == (800, 450)
+    width, height = struct.unpack(">II", data[16:24])
+    assert width == 1000 and height >= 280  # a row of panels at least
     import matplotlib.image
 
-    assert matplotlib.image.imread(str(path)).shape[:2] == (450, 800)
+    assert matplotlib.image.imread(str(path)).shape[:2] == (height, width)
+
+
+def reads_back_as_float32(text: str) -> bool:
+    """The text is the shortest that reads back as its 32-bit float."""
+    value = struct.unpack("<f", struct.pack("<f", float(text)))[0]
+    shorter = ["%.*g" % (d, value) for d in range(1, len(text.replace("-", "").replace(".", "")))]
+    return all(struct.unpack("<f", struct.pack("<f", float(t)))[0] != value for t in shorter)
 
 
 def test_example_writes_csv_and_png(tmp_path: Path, python: str, tarno_sim: Tuple[str, int]) -> None:
@@ -63,3 +74,37 @@ def test_example_refuses_bad_command_lines(python: str, arguments: List[str]) ->
 def test_example_reports_an_instrument_it_cannot_open(python: str) -> None:
     result = subprocess.run([python, str(EXAMPLE), "--serial", "NO-SUCH"], capture_output=True, text=True, timeout=60)
     assert result.returncode == 1 and "cannot open NO-SUCH" in result.stderr
+
+
+def test_example_interrupted_keeps_its_records_stops_and_exits_130(tmp_path: Path, python: str, tarno_sim: Tuple[str, int]) -> None:
+    host, port = tarno_sim
+    records, image = tmp_path / "records.csv", tmp_path / "records.png"
+    records.write_text("an older file\n")
+    command = [python, str(EXAMPLE), "--host", host, "--port", str(port), "-n", "1000", "--skip-warmup",
+               "--csv", str(records), "--png", str(image)]  # fmt: skip
+    # SIGINT as a terminal delivers it, whatever the runner left ignored.
+    process = subprocess.Popen(
+        command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+        preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL),
+    )  # fmt: skip
+    try:
+        deadline = time.monotonic() + 150
+        while time.monotonic() < deadline and process.poll() is None:
+            if records.exists() and len(records.read_text().splitlines()) >= 3:
+                break  # the header and two records, each written as it came
+            time.sleep(0.2)
+        interrupted = time.monotonic()
+        process.send_signal(signal.SIGINT)
+        out, err = process.communicate(timeout=60)
+    finally:
+        process.kill()
+    assert process.returncode == 130, (out, err)
+    assert time.monotonic() - interrupted < 10
+    lines = err.strip().splitlines()
+    assert lines[-1].startswith("measure_and_plot: interrupted; ") and "records written to" in lines[-1], err
+    assert "Traceback" not in err
+    with open(records, newline="") as file:
+        rows = list(csv.reader(file))
+    assert rows[0][:5] == ["counter", "timestamp_ms", "state", "status", "aux_status"] and len(rows) >= 3
+    assert all(len(row) == 25 for row in rows)
+    check_png(image)
