@@ -17,6 +17,7 @@ from __future__ import annotations
 
 import argparse
 import csv
+import decimal
 import math
 import struct
 import sys
@@ -81,8 +82,10 @@ def float32_text(value: float) -> str:
     for digits in range(1, 10):
         text = "%.*g" % (digits, exact)
         if struct.unpack("<f", struct.pack("<f", float(text)))[0] == exact:
-            return text
-    return repr(exact)
+            break
+    if "e" in text and 1e-4 <= abs(exact) < 1e16:
+        text = format(decimal.Decimal(text), "f")  # 20000, not 2e+04
+    return text
 
 
 def csv_row(record: tarno.FetchDataRecord) -> List[str]:

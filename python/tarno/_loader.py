@@ -7,9 +7,10 @@ import ctypes.util
 import os
 import sys
 from pathlib import Path
-from typing import Callable, List, Optional, Sequence
+from typing import Any, Callable, List, Optional, Sequence, Tuple
 
 from . import _cdefs
+from .errors import TarnoError
 
 LIBRARY_NAME = "TARNO.CommandLibrary"
 ENVIRONMENT_VARIABLE = "TARNO_LIBRARY"
@@ -19,8 +20,16 @@ PACKAGE_DIR = Path(__file__).resolve().parent
 REPOSITORY_DIR = PACKAGE_DIR.parent.parent
 
 
-class LibraryNotFoundError(OSError):
-    """The shared library could not be found or loaded."""
+class LibraryNotFoundError(TarnoError, OSError):
+    """The shared library could not be found or loaded: a TarnoError (code
+    -1, function "load_library") and an OSError alike."""
+
+    def __init__(self, message: str) -> None:
+        TarnoError.__init__(self, -1, "load_library", (message,))
+        self.message = message
+
+    def __reduce__(self) -> Tuple[Any, ...]:
+        return (type(self), (self.message,))
 
 
 def file_names(platform: str = sys.platform) -> List[str]:

@@ -4,6 +4,7 @@ in its own process and on tarno-sim over TCP."""
 from __future__ import annotations
 
 import csv
+import decimal
 import signal
 import struct
 import subprocess
@@ -43,10 +44,25 @@ def check_png(path: Path) -> None:
 
 
 def reads_back_as_float32(text: str) -> bool:
-    """The text is the shortest that reads back as its 32-bit float."""
+    """The text reads back as its 32-bit float, and no text with fewer
+    significant digits does."""
     value = struct.unpack("<f", struct.pack("<f", float(text)))[0]
-    shorter = ["%.*g" % (d, value) for d in range(1, len(text.replace("-", "").replace(".", "")))]
+    digits = len(decimal.Decimal(text).normalize().as_tuple().digits)
+    shorter = ["%.*g" % (d, value) for d in range(1, digits)]
     return all(struct.unpack("<f", struct.pack("<f", float(t)))[0] != value for t in shorter)
+
+
+@pytest.mark.parametrize("value, text", [(399.93, "399.93"), (20000.0, "20000"), (0.0, "0"), (1.5e-3, "0.0015"),
+                                         (-2.25, "-2.25"), (1e30, "1e+30")])  # fmt: skip
+def test_numbers_are_the_shortest_float32_text(value: float, text: str) -> None:
+    import importlib.util
+
+    spec = importlib.util.spec_from_file_location("measure_and_plot", EXAMPLE)
+    assert spec is not None and spec.loader is not None
+    example = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(example)
+    assert example.float32_text(value) == text
+    assert reads_back_as_float32(text)
 
 
 def test_example_writes_csv_and_png(tmp_path: Path, python: str, tarno_sim: Tuple[str, int]) -> None:

@@ -4,12 +4,14 @@ from __future__ import annotations
 
 import ctypes
 import os
+import pickle
 import sys
 from pathlib import Path
 from typing import Optional
 
 import pytest
 
+import tarno
 from tarno import _cdefs, _loader
 
 SO = "libTARNO.CommandLibrary.so"
@@ -77,6 +79,10 @@ def test_unloadable_library_names_what_was_tried(tmp_path: Path, content: Option
     with pytest.raises(_loader.LibraryNotFoundError, match="TARNO_LIBRARY") as caught:
         _loader.load(str(path))
     assert str(path) in str(caught.value)
+    assert isinstance(caught.value, tarno.TarnoError) and isinstance(caught.value, OSError)
+    assert caught.value.code == -1 and caught.value.function == "load_library"
+    copied = pickle.loads(pickle.dumps(caught.value))
+    assert type(copied) is _loader.LibraryNotFoundError and str(copied) == str(caught.value)
 
 
 @pytest.mark.skipif(sys.platform.startswith("win"), reason="CDLL(None) is the process itself on POSIX only")
