@@ -42,8 +42,30 @@ internal static class Measure
         try
         {
             using (var instrument = Open(options))
-                Run(instrument, options);
-            return 0;
+            {
+                // Ctrl-C: the call in progress is cancelled and the measurement ends
+                // cleanly, STOP and IDLE sent, the records so far kept.
+                ConsoleCancelEventHandler onInterrupt = (sender, e) => {
+                    e.Cancel = true;
+                    interrupted = true;
+                    try
+                    {
+                        instrument.Cancel();
+                    }
+                    catch (ObjectDisposedException)
+                    {
+                    }
+                };
+                Console.CancelKeyPress += onInterrupt;
+                try
+                {
+                    return Run(instrument, options);
+                }
+                finally
+                {
+                    Console.CancelKeyPress -= onInterrupt;
+                }
+            }
         }
         catch (TarnoException e)
         {
@@ -54,6 +76,19 @@ internal static class Measure
         {
             Library.Release();
         }
+    }
+
+    private static volatile bool interrupted;
+
+    // Raised where the measurement notices an interrupt between calls.
+    private sealed class Interrupted : Exception
+    {
+    }
+
+    private static void CheckInterrupt()
+    {
+        if (interrupted)
+            throw new Interrupted();
     }
 
     private static Options Parse(string[] args)
@@ -87,7 +122,33 @@ internal static class Measure
         return Instrument.OpenSocket(options.Simulate ? "simulated" : options.Host, options.Port);
     }
 
-    private static void Run(Instrument instrument, Options options)
+    // The whole measurement; 0 when done, 130 when interrupted. STOP and IDLE
+    // are sent however it ends.
+    private static int Run(Instrument instrument, Options options)
+    {
+        int records = 0;
+        string ended = null;
+        try
+        {
+            MeasureRecords(instrument, options, ref records);
+        }
+        catch (Exception e) when (e is Interrupted || (interrupted && e is ExchangeException))
+        {
+            ended = "interrupted";
+        }
+        catch (TarnoException e)
+        {
+            ended = "failed: " + e.Message;
+        }
+        string stopped = StopAndIdle(instrument);
+        if (ended == null && stopped != null)
+            ended = "stopping failed: " + stopped;
+        if (ended != null)
+            Console.Error.WriteLine("Measure: " + ended + "; " + records + " records written");
+        return ended == null ? 0 : interrupted ? 130 : 1;
+    }
+
+    private static void MeasureRecords(Instrument instrument, Options options, ref int records)
     {
         Console.Error.WriteLine("instrument " + instrument.Info().SerialNumber);
         if (options.SkipWarmup)
@@ -95,7 +156,7 @@ internal static class Measure
         for (int left = instrument.WarmUp(); left >= 0; left = instrument.WarmUp())
         {
             Console.Error.WriteLine("warming up: " + left + " s left");
-            Thread.Sleep(1000);
+            Pause(1000);
         }
 
         instrument.QtfScan(new QtfScanParams());
@@ -108,17 +169,38 @@ internal static class Measure
         WaitForCompletion(instrument, "peak sweep");
 
         instrument.OnPeak(new OnPeakParams());
-        try
+        Console.WriteLine("counter,timestamp_ms,state,status,aux_status," +
+                          string.Join(",", Enumerable.Range(0, 20).Select(i => "v" + i)));
+        for (int i = 0; i < options.Count; ++i)
         {
-            Console.WriteLine("counter,timestamp_ms,state,status,aux_status," +
-                              string.Join(",", Enumerable.Range(0, 20).Select(i => "v" + i)));
-            for (int i = 0; i < options.Count; ++i)
-                Console.WriteLine(Csv(instrument.FetchData()));
+            CheckInterrupt();
+            Console.WriteLine(Csv(instrument.FetchData()));
+            Console.Out.Flush();
+            ++records;
         }
-        finally
+    }
+
+    // What failed of STOP and IDLE, or null.
+    private static string StopAndIdle(Instrument instrument)
+    {
+        try
         {
             instrument.Stop();
             instrument.Idle();
+            return null;
+        }
+        catch (TarnoException e)
+        {
+            return e.Message;
+        }
+    }
+
+    private static void Pause(int milliseconds)
+    {
+        for (int waited = 0; waited < milliseconds; waited += 100)
+        {
+            CheckInterrupt();
+            Thread.Sleep(100);
         }
     }
 
@@ -127,7 +209,7 @@ internal static class Measure
     {
         var started = DateTime.UtcNow;
         while (!instrument.IsCompleted())
-            Thread.Sleep(500);
+            Pause(500);
         Console.Error.WriteLine(what + " done after " + (int)(DateTime.UtcNow - started).TotalSeconds + " s");
     }
 

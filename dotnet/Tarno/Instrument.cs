@@ -94,6 +94,15 @@ namespace Tarno
                 throw new ExchangeException("TARNO_SetTCPTimeout", "not a TCP instrument, or the system refused");
         }
 
+        /// <summary>Ends the call in progress on this instrument (made on another thread) and the
+        /// calls queued behind it: each throws <see cref="ExchangeException"/> with the failure
+        /// text "Command cancelled", within about 100 ms. The instrument stays usable.</summary>
+        public void Cancel()
+        {
+            if (NativeMethods.TARNO_Cancel(Handle) != 0)
+                throw new ExchangeException("TARNO_Cancel", "the library refused the cancel");
+        }
+
         /// <summary>How long each call may wait for its reply, counted from the call (its wait
         /// behind other threads' calls included): 20 s unless set, from 1 ms to 1 h. A call that
         /// gets no reply in time throws <see cref="ReplyTimeoutException"/>.</summary>

@@ -19,6 +19,7 @@ namespace Tarno.Tests
                 .Add("data records from tarno-sim", () => Data(sim))
                 .Add("network settings round trip", () => NetworkSettings(sim))
                 .Add("command lines sent for each call", CommandLines)
+                .Add("Cancel ends a call in progress on another thread", CancelInProgress)
                 .Add("IsCompleted is true for the reply 1 alone", Completion)
                 .Add("a refused reply throws RejectedException with the reply", Refused)
                 .Add("reply bytes that are not UTF-8 still come back as text", NonUtf8Replies)
@@ -302,6 +303,43 @@ namespace Tarno.Tests
                 var text = OwnFailure.Take(handle);
                 Check.Equal("MEASure:IDLE command execute failed. Received message is: " + Refusal,
                             text, "text taken after Dispose()");
+            }
+        }
+
+        // Cancel from another thread ends the unanswered call at once; the
+        // instrument stays usable.
+        private static void CancelInProgress()
+        {
+            bool first = true;
+            using (var fake = new FakeInstrument(line => {
+                if (!first)
+                    return "OK";
+                first = false;
+                return null;
+            }))
+            using (var instrument = Instrument.OpenSocket("127.0.0.1", fake.Port))
+            {
+                Exception thrown = null;
+                var caller = new System.Threading.Thread(() => {
+                    try
+                    {
+                        instrument.Idle();
+                    }
+                    catch (Exception failure)
+                    {
+                        thrown = failure;
+                    }
+                });
+                caller.Start();
+                System.Threading.Thread.Sleep(300);
+                var cancelled = DateTime.UtcNow;
+                instrument.Cancel();
+                Check.True(caller.Join(TimeSpan.FromSeconds(5)), "the call returned");
+                Check.True(DateTime.UtcNow - cancelled < TimeSpan.FromMilliseconds(500), "within half a second");
+                var e = thrown as ExchangeException;
+                Check.True(e != null, "ExchangeException: " + thrown);
+                Check.Equal("Command cancelled", string.Join("|", e.Failures), "failure text");
+                instrument.Idle();  // usable: its own "OK"
             }
         }
 
