@@ -15,12 +15,14 @@ import ctypes
 import signal
 import socket
 import threading
-from typing import Dict, Optional
+from typing import Dict, Optional, Tuple
 
 _lock = threading.Lock()
 _calls: Dict[int, int] = {}  # handle -> the main thread's calls in progress on it
 _tried = False
 _cancel: Optional[ctypes._CFuncPtr] = None  # type: ignore[name-defined]
+# The wake-up descriptor's two ends, kept for the life of the process.
+_sockets: Tuple[socket.socket, ...] = ()
 
 
 def _watch(reader: socket.socket) -> None:
@@ -42,7 +44,7 @@ def _watch(reader: socket.socket) -> None:
 
 def _start(library: ctypes.CDLL) -> None:
     """Takes the wake-up descriptor when it is free; on the main thread."""
-    global _tried, _cancel
+    global _tried, _cancel, _sockets
     _tried = True
     reader, writer = socket.socketpair()
     writer.setblocking(False)
@@ -58,8 +60,7 @@ def _start(library: ctypes.CDLL) -> None:
         writer.close()
         return
     _cancel = library.TARNO_Cancel
-    # Both ends live as long as the process.
-    _start.sockets = (reader, writer)  # type: ignore[attr-defined]
+    _sockets = (reader, writer)
     threading.Thread(target=_watch, args=(reader,), name="tarno-interrupts", daemon=True).start()
 
 
