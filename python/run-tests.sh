@@ -8,8 +8,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/plain}" && pwd)
 venv="$build/python-venv"
 
-# The package's own types, strictly (Debian's python3-mypy).
-/usr/bin/python3 -m mypy --strict --cache-dir "$build/mypy-cache" "$root/python/tarno"
+# The package's own types and the wheel builder's, strictly (Debian's python3-mypy).
+/usr/bin/python3 -m mypy --strict --cache-dir "$build/mypy-cache" "$root/python/tarno" "$root/python/build_wheels.py"
 
 /usr/bin/python3 -m venv --clear --system-site-packages "$venv"
 PIP_DISABLE_PIP_VERSION_CHECK=1 "$venv/bin/python" -m pip install --quiet --no-build-isolation "$root/python"

@@ -4,7 +4,8 @@
 # (dotnet/test.sh); then the suite under
 # AddressSanitizer + UndefinedBehaviorSanitizer, then under ThreadSanitizer;
 # then cross-builds the Windows DLLs and runs their tests under Wine
-# (scripts/build-windows.sh); then fuzzes every fuzz target for a bounded time
+# (scripts/build-windows.sh) and checks the Python wheels made with them;
+# then fuzzes every fuzz target for a bounded time
 # (scripts/fuzz.sh, FUZZ_SECONDS each, 30 by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,5 +39,9 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 # run under Wine; the consumers talk to this machine's tarno-sim.
 echo "=== windows"
 TARNO_HOST_SIM="$PWD/build/plain/tools/tarno-sim" bash scripts/build-windows.sh --test
+# The Python wheels' test again, now with the DLLs just built.
+echo "=== wheels"
+TARNO_WINDOWS_DIST="$PWD/dist/windows" TARNO_LIBRARY="$PWD/build/plain/libTARNO.CommandLibrary.so" \
+  /usr/bin/python3 -m pytest -p no:cacheprovider -q python/tests/test_wheels.py
 
 bash scripts/fuzz.sh

@@ -77,7 +77,9 @@ def candidates(
     find_library: Callable[[str], Optional[str]] = ctypes.util.find_library,
 ) -> List[str]:
     """Where to look, in order: an explicit path, the environment variable,
-    the build tree, the system's library path, a copy beside the package.
+    a copy beside the package (a wheel installs one), the build tree, the
+    system's library path, then the places beside the package anyway, so
+    that a failure names them.
 
     An explicit path or the environment variable is the only candidate when
     given: asking for one library and silently getting another would hide
@@ -87,11 +89,13 @@ def candidates(
     if environment:
         return [environment]
     names = file_names(platform)
-    found = [str(p) for p in build_tree_libraries(repository, names)]
+    beside = [package_dir / name for name in names]
+    found = [str(p) for p in beside if p.is_file()]
+    found.extend(str(p) for p in build_tree_libraries(repository, names))
     system = find_library(LIBRARY_NAME)
     if system:
         found.append(system)
-    found.extend(str(package_dir / name) for name in names)
+    found.extend(str(p) for p in beside if not p.is_file())
     return found
 
 

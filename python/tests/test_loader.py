@@ -46,6 +46,15 @@ def test_build_tree_newest_first_then_system_then_beside_the_package(tmp_path: P
     assert found == [str(new), str(old), "libsystem.so", str(package / SO)]
 
 
+def test_a_copy_beside_the_package_comes_before_the_build_tree_and_the_system(tmp_path: Path) -> None:
+    build = make_build(tmp_path, "plain", 2000)
+    package = tmp_path / "site" / "tarno"
+    package.mkdir(parents=True)
+    (package / SO).write_bytes(b"")
+    found = _loader.candidates(None, None, tmp_path, package, "linux", lambda name: "libsystem.so")
+    assert found == [str(package / SO), str(build), "libsystem.so"]
+
+
 def test_without_build_tree_or_system_library_only_the_package_copy_is_left(tmp_path: Path) -> None:
     found = _loader.candidates(None, None, tmp_path, tmp_path / "pkg", "linux", no_system_library)
     assert found == [str(tmp_path / "pkg" / SO)]
