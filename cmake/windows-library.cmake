@@ -1,7 +1,7 @@
 # Windows build of the library: TARNO.CommandLibrary.dll with no "lib" prefix,
 # its MinGW import library (.dll.a), an MSVC import library (.lib) made by
-# dlltool from the .def, and runtimes linked in statically so that the DLL
-# needs nothing beyond Windows' own DLLs.
+# llvm-dlltool from the .def, and runtimes linked in statically so that the
+# DLL needs nothing beyond Windows' own DLLs.
 
 set(TARNO_WINDOWS_LIBRARIES ws2_32 setupapi hid)
 target_link_libraries(tarno PRIVATE ${TARNO_WINDOWS_LIBRARIES})
@@ -15,7 +15,11 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
 else()
   set(TARNO_DLLTOOL_MACHINE i386)
 endif()
-find_program(TARNO_DLLTOOL NAMES ${CMAKE_DLLTOOL} dlltool REQUIRED)
+# llvm-dlltool writes the short import members that Microsoft's lib.exe
+# writes: MSVC-style linkers take them with /SAFESEH (binutils' dlltool
+# writes x86 objects without the SafeSEH mark, which they refuse), and the
+# members are named after the DLL, not after the build folder.
+find_program(TARNO_DLLTOOL NAMES llvm-dlltool-14 llvm-dlltool REQUIRED)
 # Beside the MinGW import library.
 set(TARNO_MSVC_IMPORT_LIBRARY ${CMAKE_CURRENT_BINARY_DIR}/TARNO.CommandLibrary.lib)
 add_custom_command(TARGET tarno POST_BUILD

@@ -21,7 +21,7 @@ jobs=${JOBS:-$(nproc)}
 # wine32:i386); a Wine prefix made before wine32 is installed cannot start
 # 32-bit programs, so each build makes its own.
 bash scripts/install-deps.sh googletest g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix \
-  binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64 wine32:i386
+  binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64 wine32:i386 clang-14 lld-14 llvm-14
 
 sim=${TARNO_HOST_SIM:-}
 if [ -z "$sim" ]; then

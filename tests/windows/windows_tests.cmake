@@ -60,6 +60,23 @@ add_test(NAME load_library_consumer_runs_a_simulated_measurement COMMAND load_li
 set_tests_properties(load_library_consumer_runs_a_simulated_measurement
   PROPERTIES PASS_REGULAR_EXPRESSION "simulated measurement done" FAIL_REGULAR_EXPRESSION "FAILED")
 
+# Freed with a simulated handle open, once and with a reload; and freed
+# before any handle, when it is unloaded.
+add_executable(unload_library_consumer ${TARNO_WINDOWS_TESTS}/unload_library_consumer.c)
+target_include_directories(unload_library_consumer PRIVATE ${PROJECT_SOURCE_DIR}/include)
+target_compile_options(unload_library_consumer PRIVATE ${TARNO_WARNINGS})
+add_dependencies(unload_library_consumer tarno)
+foreach(case IN ITEMS once:dll_stays_loaded_when_freed_with_a_simulated_handle_open
+                      reload:dll_reloaded_after_a_free_keeps_its_handles_and_simulation_mode
+                      unused:dll_that_opened_no_handle_is_unloaded_by_free_library)
+  string(REPLACE ":" ";" case ${case})
+  list(GET case 0 mode)
+  list(GET case 1 name)
+  add_test(NAME ${name} COMMAND unload_library_consumer ${mode})
+  # The exit code counts: a crash after the last check must fail the case.
+  set_tests_properties(${name} PROPERTIES FAIL_REGULAR_EXPRESSION "FAILED" TIMEOUT 120)
+endforeach()
+
 # Runs a Wine program against a tarno-sim started on a free port: the Linux
 # one (TARNO_HOST_SIM), which a Wine program reaches on 127.0.0.1, or this
 # build's tarno-sim.exe under Wine. PASS is what the output must show.
@@ -170,3 +187,5 @@ set_tests_properties(dll_simulation_scenarios_give_the_documented_results
 add_test(NAME dll_starts_and_cleans_up_winsock_as_documented COMMAND dll_scenarios_consumer winsock)
 set_tests_properties(dll_starts_and_cleans_up_winsock_as_documented
   PROPERTIES PASS_REGULAR_EXPRESSION "Winsock lifecycle done" FAIL_REGULAR_EXPRESSION "FAILED" TIMEOUT 120)
+
+include(${TARNO_WINDOWS_TESTS}/msvc_linker_tests.cmake)
