@@ -29,3 +29,6 @@ add_custom_command(TARGET tarno POST_BUILD
   COMMENT "MSVC import library TARNO.CommandLibrary.lib"
   VERBATIM)
 set_property(TARGET tarno APPEND PROPERTY LINK_DEPENDS ${TARNO_DEF_FILE})
+
+include(${CMAKE_CURRENT_LIST_DIR}/windows-version-info.cmake)
+tarno_add_version_info(tarno "Host-side command library of the TARNO gas analyser")

@@ -189,3 +189,4 @@ set_tests_properties(dll_starts_and_cleans_up_winsock_as_documented
   PROPERTIES PASS_REGULAR_EXPRESSION "Winsock lifecycle done" FAIL_REGULAR_EXPRESSION "FAILED" TIMEOUT 120)
 
 include(${TARNO_WINDOWS_TESTS}/msvc_linker_tests.cmake)
+include(${TARNO_WINDOWS_TESTS}/version_info_tests.cmake)
