@@ -154,6 +154,16 @@ TARNO_API int32_t TARNO_CALL TARNO_Init(int32_t simulate);
  * 0. */
 TARNO_API int32_t TARNO_CALL TARNO_Release(void);
 
+/* Unloading. A handle's threads run library code until it is closed, so the
+ * library keeps itself loaded. On Windows, opening the first handle (of any
+ * kind, simulated ones included) pins the DLL: from then on FreeLibrary never
+ * unloads it. Before that, FreeLibrary unloads it once each thread that made
+ * an instrument call or called TARNO_GetLastFailure has ended (that thread's
+ * last outcome holds the DLL). On Linux the library is linked nodelete:
+ * dlclose never unmaps it, handle or not. A library kept loaded and loaded
+ * again is the same library with its state: simulation mode, open handles
+ * (still usable by their values), queued failure texts, network starts. */
+
 /* Opens the instrument with this serial number, or this port name (on Linux
  * its device node path, for example /dev/ttyUSB0; on Windows COM3 or
  * \\.\COM12), over its serial line at 115200 baud, 8N1, with no hardware or

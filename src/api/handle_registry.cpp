@@ -5,6 +5,8 @@
 #include <shared_mutex>
 #include <unordered_map>
 
+#include "core/library_pin.h"
+
 namespace tarno {
 
 namespace {
@@ -42,6 +44,9 @@ TARNO_HANDLE issue(std::shared_ptr<ICommunicator> communicator) {
 TARNO_HANDLE adoptHandle(ICommunicator* communicator) {
     std::shared_ptr<ICommunicator> owned(communicator);
     if (!owned) return nullptr;
+    // The communicator's threads run library code until it is closed, which
+    // may be never.
+    keepLibraryLoaded();
     return issue(std::move(owned));
 }
 

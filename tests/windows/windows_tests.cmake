@@ -60,14 +60,16 @@ add_test(NAME load_library_consumer_runs_a_simulated_measurement COMMAND load_li
 set_tests_properties(load_library_consumer_runs_a_simulated_measurement
   PROPERTIES PASS_REGULAR_EXPRESSION "simulated measurement done" FAIL_REGULAR_EXPRESSION "FAILED")
 
-# Freed with a simulated handle open, once and with a reload; and freed
-# before any handle, when it is unloaded.
+# Freed with a simulated handle open, once and with a reload; with a TCP
+# handle open; and freed before any handle, when it is unloaded.
 add_executable(unload_library_consumer ${TARNO_WINDOWS_TESTS}/unload_library_consumer.c)
 target_include_directories(unload_library_consumer PRIVATE ${PROJECT_SOURCE_DIR}/include)
 target_compile_options(unload_library_consumer PRIVATE ${TARNO_WARNINGS})
+target_link_libraries(unload_library_consumer PRIVATE ws2_32)
 add_dependencies(unload_library_consumer tarno)
 foreach(case IN ITEMS once:dll_stays_loaded_when_freed_with_a_simulated_handle_open
                       reload:dll_reloaded_after_a_free_keeps_its_handles_and_simulation_mode
+                      tcp:dll_stays_loaded_when_freed_with_a_tcp_handle_open
                       unused:dll_that_opened_no_handle_is_unloaded_by_free_library)
   string(REPLACE ":" ";" case ${case})
   list(GET case 0 mode)

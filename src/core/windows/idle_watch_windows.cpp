@@ -22,14 +22,6 @@ struct Watched {
     PTP_WAIT wait = nullptr;
 };
 
-// Keeps the module that holds the callback loaded: a handle left open when
-// the application frees the library may still report.
-void pinThisModule() {
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
-                       reinterpret_cast<LPCWSTR>(&pinThisModule), &module);
-}
-
 // The watch's own start of Winsock, never cleaned up: the application's last
 // WSACleanup (TARNO_Release, SC_Release) must not free the sockets of the
 // handles it leaves open, whose values a later socket could then reuse.
@@ -66,7 +58,9 @@ Watched* watchedBy(uint64_t id) {
 
 bool IdleWatch::start(intptr_t descriptor, IdleClient* client) {
     if (id_ != 0 || descriptor < 0) return false;
-    static const bool held = (pinThisModule(), holdWinsock());
+    // The callbacks' module stays loaded: opening a handle pins it
+    // (core/library_pin.h).
+    static const bool held = holdWinsock();
     if (!held) return false;
     Watched* watched = new (std::nothrow) Watched;
     if (watched == nullptr) return false;
