@@ -177,9 +177,10 @@ TARNO_API TARNO_HANDLE TARNO_CALL TARNO_open_sn(const char* serialNumber);
 
 /* Opens the instrument at host (name or numeric address) and TCP port, and
  * discards what the instrument sends until it has been quiet for a second,
- * or for at most 3 s in all when it keeps sending. Null when the port is
- * outside 1..65535, the name does not resolve or the connection fails. No
- * failure text. */
+ * or for at most 3 s in all when it keeps sending. Each address the name
+ * resolves to is tried in turn until one accepts ("localhost" may give ::1
+ * before 127.0.0.1). Null when the port is outside 1..65535, the name does
+ * not resolve or no address accepts. No failure text. */
 TARNO_API TARNO_HANDLE TARNO_CALL TARNO_open_socket(const char* host, int32_t port);
 
 /* Closes the handle. The call in progress on it ends at once with
@@ -254,10 +255,10 @@ typedef uintptr_t TARNO_SOCKET;
 TARNO_API int32_t TARNO_CALL SC_Init(void);
 /* 0, or -1 (Linux: always 0). */
 TARNO_API int32_t TARNO_CALL SC_Release(void);
-/* Resolves host and connects (blocking) to the first address found; no other
- * address is tried. The connected socket, or TARNO_INVALID_SOCKET (also for a
- * null host, and for a port outside 1..65535: nothing is connected). End it
- * with SC_Disconnect. */
+/* Resolves host and connects (blocking) to the first of its addresses that
+ * accepts, trying each in turn. The connected socket, or
+ * TARNO_INVALID_SOCKET (also for a null host, and for a port outside
+ * 1..65535: nothing is connected). End it with SC_Disconnect. */
 TARNO_API TARNO_SOCKET TARNO_CALL SC_Connect(const char* host, int32_t port);
 /* Sends all bytes (chunks of at most 1024). 0, also for a length of 0 or
  * less; else a negative failure value. */

@@ -5,6 +5,8 @@
 // (winsock_errors.h). Sockets are blocking.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace tarno::net {
 
@@ -17,10 +19,13 @@ int32_t startup();
 // Cleans the network stack up: 0, or -1.
 int32_t cleanup();
 
-// Resolves host and port (any address family, TCP) and connects a blocking
-// socket to the first address found; no other address is tried.
-// kInvalidSocket when resolution, socket creation or the connection fails.
-Socket connectStream(const char* host, int32_t port);
+// The addresses that host resolves to for TCP to port (any address family),
+// in the resolver's order, as numeric texts ("127.0.0.1", "::1"); empty when
+// host is null or does not resolve.
+std::vector<std::string> resolveStream(const char* host, int32_t port);
+// Connects a blocking socket to one numeric address: kInvalidSocket when the
+// text is not a numeric address or socket creation or the connection fails.
+Socket connectNumeric(const std::string& address, int32_t port);
 
 // One send of at most length bytes: the number of bytes the system took, or
 // a negated Winsock error. Never raises a signal when the peer has gone.

@@ -1,5 +1,7 @@
 #include "transport/socket_client.h"
 
+#include "transport/stream_connect.h"
+
 namespace tarno {
 
 net::Socket socketConnect(const char* host, int32_t port) {

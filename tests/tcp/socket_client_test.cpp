@@ -13,6 +13,7 @@
 
 #include "support/loopback_peer.h"
 #include "tarno.h"
+#include "transport/stream_connect.h"
 
 namespace tarno {
 namespace {
@@ -54,6 +55,33 @@ protected:
     void SetUp() override { ASSERT_EQ(SC_Init(), 0); }
     void TearDown() override { EXPECT_EQ(SC_Release(), 0); }
 };
+
+// A name may resolve to an address where nothing listens (::1, when the
+// instrument listens on IPv4 only) before the one that accepts.
+TEST_F(SocketClientTest, ConnectTriesEveryResolvedAddressInTurn) {
+    LoopbackPeer peer;  // on 127.0.0.1 only
+    const struct {
+        std::vector<std::string> addresses;
+        bool connects;
+    } cases[] = {
+        {{"::1", "127.0.0.1"}, true},
+        {{"no numeric address", "127.0.0.1"}, true},
+        {{"127.0.0.1", "::1"}, true},
+        {{"::1"}, false},
+        {{}, false},
+    };
+    int accepted = 0;
+    for (const auto& c : cases) {
+        const net::Socket socket = net::connectFirst(c.addresses, peer.port());
+        EXPECT_EQ(socket != net::kInvalidSocket, c.connects) << c.addresses.size() << " addresses";
+        if (socket == net::kInvalidSocket) continue;
+        EXPECT_TRUE(peer.waitForConnections(++accepted));
+        net::closeSocket(socket);
+    }
+    EXPECT_EQ(net::resolveStream("127.0.0.1", peer.port()), std::vector<std::string>{"127.0.0.1"});
+    EXPECT_TRUE(net::resolveStream("no-such-host.invalid", peer.port()).empty());
+    EXPECT_TRUE(net::resolveStream(nullptr, peer.port()).empty());
+}
 
 TEST_F(SocketClientTest, ConnectFailsWithoutListenerOrResolvableName) {
     const struct {

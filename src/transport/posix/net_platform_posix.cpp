@@ -72,17 +72,36 @@ int32_t cleanup() {
     return 0;
 }
 
-Socket connectStream(const char* host, int32_t port) {
-    if (host == nullptr) return kInvalidSocket;
+std::vector<std::string> resolveStream(const char* host, int32_t port) {
+    std::vector<std::string> addresses;
+    if (host == nullptr) return addresses;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
     addrinfo* found = nullptr;
     const std::string service = std::to_string(port);
-    if (getaddrinfo(host, service.c_str(), &hints, &found) != 0) return kInvalidSocket;
-    if (found == nullptr) return kInvalidSocket;
+    if (getaddrinfo(host, service.c_str(), &hints, &found) != 0) return addresses;
+    for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+        char text[NI_MAXHOST];
+        if (getnameinfo(entry->ai_addr, entry->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) ==
+            0) {
+            addresses.emplace_back(text);
+        }
+    }
+    freeaddrinfo(found);
+    return addresses;
+}
 
+Socket connectNumeric(const std::string& address, int32_t port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(port);
+    if (getaddrinfo(address.c_str(), service.c_str(), &hints, &found) != 0) return kInvalidSocket;
     const int fd = ::socket(found->ai_family, found->ai_socktype, found->ai_protocol);
     const bool connected =
         fd >= 0 && preparePlatformSocket(fd) && connectDescriptor(fd, found->ai_addr, found->ai_addrlen);
