@@ -27,7 +27,7 @@ bool identity_of(std::string_view id, usb_identity& identity) {
         identity.pid = asciiLower(identity.pid);
     }
     const size_t slash = id.find('\\', pidMarker);
-    identity.serial = slash == std::string_view::npos ? std::string() : std::string(id.substr(slash + 1));
+    identity.serial = slash == std::string_view::npos ? std::string() : asciiLower(id.substr(slash + 1));
     return true;
 }
 
@@ -40,7 +40,11 @@ int usb_entry_of(const std::vector<device_entry>& scanList, std::string_view ins
         const device_entry& entry = scanList[position];
         if (entry.kind == DEVICE_COM) continue;
         if (identity.vid != entry.vid || identity.pid != entry.pid) continue;
-        if (entry.serial[0] == '\0' || identity.serial == entry.serial) return static_cast<int>(position);
+        // Windows keeps instance IDs in upper case, whatever case the
+        // device's serial string has.
+        if (entry.serial[0] == '\0' || identity.serial == asciiLower(entry.serial)) {
+            return static_cast<int>(position);
+        }
     }
     return -1;
 }

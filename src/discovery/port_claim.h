@@ -11,7 +11,8 @@ namespace tarno {
 
 // The position in scanList of the USB entry that the instance ID names, or
 // -1: the first entry not yet claimed by a port whose vid and pid equal the
-// ID's and whose serial is empty or equals the ID's serial text.
+// ID's and whose serial is empty or equals the ID's serial text in any
+// letter case (Windows upper-cases the serial in instance IDs).
 int usb_entry_of(const std::vector<device_entry>& scanList, std::string_view instanceId);
 
 // The position in scanList of the USB entry not yet claimed by a port whose

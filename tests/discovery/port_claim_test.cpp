@@ -30,7 +30,8 @@ TEST(PortClaim, FindsTheUsbEntryOfAnInstanceId) {
     };
     const Case cases[] = {
         {"USB\\VID_1234&PID_5678\\A1B2C3", 2},    // claimed entry passed over
-        {"USB\\VID_1234&PID_5678\\a1b2c3", -1},   // serial compared case-sensitively
+        {"USB\\VID_1234&PID_5678\\a1b2c3", 2},    // serial in any letter case
+        {"USB\\VID_1234&PID_5678\\A1B2C", -1},    // but whole
         {"USB\\VID_ABCD&PID_EF12\\ANYTHING", 3},  // empty serial matches any
         {"usb\\vid_abcd&pid_ef12\\x", 3},
         {"USB\\VID_1234&PID_9999\\A1B2C3", -1},

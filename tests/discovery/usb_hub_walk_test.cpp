@@ -253,5 +253,43 @@ TEST_F(UsbTreeFixture, EveryPortClaimsItsOwnDeviceAndTheRestStayBare) {
                                  }));
 }
 
+// A third root hub: an instrument whose serial string is in lower case (its
+// instance ID, as Windows keeps it, in upper case), a two-port FTDI adapter
+// whose ports both name the one USB device, and an instrument without a
+// serial string, known by its location-based ID.
+TEST_F(UsbTreeFixture, LowerCaseSerialsTwoPortAdaptersAndLocationIdsAreTiedToTheirPorts) {
+    hubs.hubs["USB#ROOT_HUB31#3"] = {usbDevice(0x1234, 0x5678, u"Mervalin", u"TARNO analyser", u"ts00a1"),
+                                     usbDevice(0x0403, 0x6010, u"FTDI", u"TARNO dual", u"FT4A2B"),
+                                     usbDevice(0x1234, 0x5678, u"Mervalin", u"TARNO analyser", u"")};
+    std::vector<device_entry> list;
+    walk_usb_hubs(hubs, {"USB#ROOT_HUB30#1", "USB#ROOT_HUB20#2", "USB#ROOT_HUB31#3"}, list);
+    std::vector<setup_port> ports = portsOfTheTree();
+    ports.insert(
+        ports.end(),
+        {
+            {"USB\\VID_1234&PID_5678\\TS00A1", "USB\\ROOT_HUB31\\5&1", "USB Serial Device (COM11)"},
+            {"FTDIBUS\\VID_0403+PID_6010+FT4A2BA\\0000", "USB\\VID_0403&PID_6010\\FT4A2B",
+             "USB Serial Port (COM12)"},
+            {"FTDIBUS\\VID_0403+PID_6010+FT4A2BB\\0000", "USB\\VID_0403&PID_6010\\FT4A2B",
+             "USB Serial Port (COM13)"},
+            {"USB\\VID_1234&PID_5678\\6&2A4B6C8D&0&1", "USB\\ROOT_HUB31\\5&1", "USB Serial Device (COM14)"},
+        });
+    for (const found_port& port : ports_from_setup(ports))
+        claim_port(list, port.instance_id, port.port_name, port.usb_location);
+    list.erase(
+        std::remove_if(list.begin(), list.end(), [](const device_entry& e) { return e.kind == DEVICE_USB; }),
+        list.end());
+    EXPECT_EQ(
+        describeAll(list),
+        (std::vector<std::string>{
+            "1|0403|6001|FTDI|TARNO analyser|FT123|COM3", "1|1234|5678|Mervalin|TARNO analyser|TS0001|COM7",
+            "1|2345|0001|Mervalin|TARNO mini||COM8", "1|1234|5678|Mervalin|TARNO analyser|TS0002|COM9",
+            "1|1234|5678|Mervalin|TARNO analyser|TS0003|COM10",
+            "1|1234|5678|Mervalin|TARNO analyser|ts00a1|COM11", "1|0403|6010|FTDI|TARNO dual|FT4A2B|COM12",
+            "1|1234|5678|Mervalin|TARNO analyser||COM14", "1||||||COM1",
+            "1||||||COM13",  // the adapter's second port: its device is claimed
+        }));
+}
+
 }  // namespace
 }  // namespace tarno
