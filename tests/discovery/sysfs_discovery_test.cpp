@@ -2,6 +2,8 @@
 // and how ports are tied to the USB devices behind them.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "discovery/device_rescan.h"
 #include "discovery/device_table.h"
+#include "discovery/walk_error.h"
 #include "support/sysfs_fixture.h"
 
 namespace tarno {
@@ -213,6 +216,31 @@ TEST(SysfsDiscovery, HidNodesAreRecordedWithTheirDevicesStrings) {
     // A USB device without a serial port is not kept.
     EXPECT_TRUE(rescanned(DEVICE_USB).empty());
     EXPECT_TRUE(rescanned(DEVICE_COM).empty());
+}
+
+// A child whose standard output is a pipe, fully buffered, ends without
+// flushing: the line is in the pipe only if the report flushed it.
+TEST(SysfsDiscovery, TheErrorCodeLineReachesARedirectedOutputAtOnce) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        std::setvbuf(stdout, nullptr, _IOFBF, 4096);
+        report_walk_error(20);
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    std::string written;
+    char block[64];
+    for (ssize_t n; (n = read(pipeEnds[0], block, sizeof block)) > 0;)
+        written.append(block, static_cast<size_t>(n));
+    close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(written, "error_code = 20 \n");
 }
 
 TEST(SysfsDiscovery, AFailedUsbEnumerationPrintsItsErrorCodeOnce) {

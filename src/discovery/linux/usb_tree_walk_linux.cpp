@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "discovery/discovery_passes.h"
 #include "discovery/linux/sysfs_files.h"
 #include "discovery/linux/sysfs_settings.h"
+#include "discovery/walk_error.h"
 
 namespace tarno {
 namespace {
@@ -64,10 +64,7 @@ void usb_tree_walk(std::vector<device_entry>& scanList) {
     if (!list_folder(devices, names, error)) {
         // A machine without a USB bus has no such folder; anything else means
         // the enumeration itself failed.
-        if (error != ENOENT) {
-            std::printf("error_code = %d \n", error);
-            std::fflush(stdout);
-        }
+        if (error != ENOENT) report_walk_error(error);
         if (names.empty()) return;
     }
 

@@ -8,12 +8,12 @@
 #include <usbioctl.h>
 // clang-format on
 
-#include <cstdio>
 #include <map>
 #include <vector>
 
 #include "discovery/discovery_passes.h"
 #include "discovery/usb_hub_walk.h"
+#include "discovery/walk_error.h"
 #include "discovery/windows/windows_text.h"
 
 namespace tarno {
@@ -191,7 +191,7 @@ void usb_tree_walk(std::vector<device_entry>& scanList) {
         item.cbSize = sizeof item;
         if (!::SetupDiEnumDeviceInterfaces(controllers, nullptr, &kHostControllerInterface, index, &item)) {
             const DWORD error = ::GetLastError();
-            if (error != ERROR_NO_MORE_ITEMS) std::printf("error_code = %d \n", static_cast<int>(error));
+            if (error != ERROR_NO_MORE_ITEMS) report_walk_error(static_cast<int>(error));
             break;
         }
         DWORD needed = 0;
