@@ -2,7 +2,10 @@
 # Cross-builds the library for 64-bit and 32-bit Windows with MinGW-w64 and
 # leaves dist/windows/x64/ and dist/windows/x86/, each with
 # TARNO.CommandLibrary.dll, its import libraries (.dll.a for MinGW, .lib for
-# MSVC), the .def, tarno.h, tarno.exe and tarno-sim.exe.
+# MSVC), the .def, tarno.h, tarno.exe and tarno-sim.exe; and the archives
+# for Windows developers, dist/TARNO.CommandLibrary-VERSION-windows-x64.zip
+# and -x86.zip (scripts/windows-archive.sh), which --test unpacks and uses
+# (scripts/check-windows-archive.sh).
 #
 #   bash scripts/build-windows.sh          # build and fill dist/windows/
 #   bash scripts/build-windows.sh --test   # also run each build's tests under Wine
@@ -34,11 +37,19 @@ fi
 export WINEDEBUG=-all
 # Each build has a Wine prefix and a persistent Wine server of its own, which
 # the build (test discovery runs the test programs) and ctest share.
+# The server's own output (an object dump each time a test's pseudo-terminal
+# hangs up on it) goes to a log beside the prefix, shown only when the tests
+# fail.
 start_wine() {
   export WINEPREFIX=$1
+  wine_log=$1.log
   mkdir -p "$WINEPREFIX"
-  wineserver -p
+  wineserver -p </dev/null >"$wine_log" 2>&1
   wine cmd /c exit </dev/null >/dev/null 2>&1
+}
+show_wine_log() {
+  echo "--- the Wine server's output, last 200 of $(wc -l <"$wine_log") lines ($wine_log)"
+  tail -n 200 "$wine_log"
 }
 stop_wine() {
   wineserver -k 2>/dev/null || true
@@ -52,7 +63,7 @@ build() {
   start_wine "$dir/wineprefix"
   cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-$triple.cmake" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNO_WERROR=ON -DTARNO_HOST_SIM="$sim" "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+  cmake --build "$dir" -j "$jobs" || { show_wine_log; exit 1; }
 
   local out=$root/dist/windows/$arch
   rm -rf "$out"
@@ -61,11 +72,15 @@ build() {
     src/api/windows/TARNO.CommandLibrary.def include/tarno.h "$dir/bin/tarno.exe" "$dir/bin/tarno-sim.exe" "$out/"
   # Debug information stays in the build folder.
   "$triple-w64-mingw32-strip" --strip-debug "$out/TARNO.CommandLibrary.dll" "$out/tarno.exe" "$out/tarno-sim.exe"
+  local archive
+  archive=$(bash scripts/windows-archive.sh "$arch")
 
   if [ "$run_tests" = 1 ]; then
     # Under load Wine now and then fails to start a program at all
     # ("ShellExecuteEx failed"): a case that fails is run once more.
-    (cd "$dir" && ctest -j "$((jobs * 2))" --output-on-failure --timeout 300 --repeat until-pass:2)
+    (cd "$dir" && ctest -j "$((jobs * 2))" --output-on-failure --timeout 300 --repeat until-pass:2) ||
+      { show_wine_log; exit 1; }
+    bash scripts/check-windows-archive.sh "$archive" "$triple" || { show_wine_log; exit 1; }
   fi
   stop_wine
 }
