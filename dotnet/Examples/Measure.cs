@@ -5,9 +5,13 @@
 //   mono Measure.exe --simulate [-n COUNT] [--skip-warmup]
 //   mono Measure.exe --host HOST [--port PORT] [-n COUNT] [--skip-warmup]
 //   mono Measure.exe --serial SERIAL_OR_PORT [-n COUNT] [--skip-warmup]
+//
+// Ctrl-C (SIGINT) ends the measurement cleanly: STOP and IDLE are sent, the
+// records so far stay in the CSV, and the exit code is 130.
 using System;
 using System.Globalization;
 using System.Linq;
+using System.Reflection;
 using System.Threading;
 using Tarno;
 
@@ -42,30 +46,8 @@ internal static class Measure
         try
         {
             using (var instrument = Open(options))
-            {
-                // Ctrl-C: the call in progress is cancelled and the measurement ends
-                // cleanly, STOP and IDLE sent, the records so far kept.
-                ConsoleCancelEventHandler onInterrupt = (sender, e) => {
-                    e.Cancel = true;
-                    interrupted = true;
-                    try
-                    {
-                        instrument.Cancel();
-                    }
-                    catch (ObjectDisposedException)
-                    {
-                    }
-                };
-                Console.CancelKeyPress += onInterrupt;
-                try
-                {
-                    return Run(instrument, options);
-                }
-                finally
-                {
-                    Console.CancelKeyPress -= onInterrupt;
-                }
-            }
+            using (new InterruptWatch(() => OnInterrupt(instrument)))
+                return Run(instrument, options);
         }
         catch (TarnoException e)
         {
@@ -79,6 +61,29 @@ internal static class Measure
     }
 
     private static volatile bool interrupted;
+    private static readonly object interruptGate = new object();
+    private static bool stopping;  // STOP and IDLE are being sent; under interruptGate
+
+    // Ctrl-C (SIGINT): the first cancels the call in progress, and the
+    // measurement ends cleanly with STOP and IDLE, keeping the records so far;
+    // once STOP and IDLE are being sent, only a second one cancels them.
+    private static void OnInterrupt(Instrument instrument)
+    {
+        lock (interruptGate)
+        {
+            bool again = interrupted;
+            interrupted = true;
+            if (stopping && !again)
+                return;
+            try
+            {
+                instrument.Cancel();
+            }
+            catch (Exception e) when (e is ObjectDisposedException || e is TarnoException)
+            {
+            }
+        }
+    }
 
     // Raised where the measurement notices an interrupt between calls.
     private sealed class Interrupted : Exception
@@ -89,6 +94,86 @@ internal static class Measure
     {
         if (interrupted)
             throw new Interrupted();
+    }
+
+    // Calls onInterrupt on each SIGINT. Mono raises Console.CancelKeyPress only
+    // while standard input and output are both a terminal (not with the CSV
+    // redirected to a file), so under Mono on Linux or macOS Mono.Posix's
+    // UnixSignal watches SIGINT instead; it is loaded by reflection, so the
+    // example needs no reference to it and builds for .NET as it is.
+    private sealed class InterruptWatch : IDisposable
+    {
+        private const string MonoPosix = ", Mono.Posix, Version=4.0.0.0, Culture=neutral, PublicKeyToken=0738eb9f132ed756";
+
+        private readonly Action onInterrupt;
+        private readonly WaitHandle signal;
+        private readonly Thread watcher;
+        private volatile bool disposed;
+
+        public InterruptWatch(Action onInterrupt)
+        {
+            this.onInterrupt = onInterrupt;
+            bool monoOnUnix = Type.GetType("Mono.Runtime") != null &&
+                              (Environment.OSVersion.Platform == PlatformID.Unix ||
+                               Environment.OSVersion.Platform == PlatformID.MacOSX);
+            if (monoOnUnix)
+                signal = UnixSignal("SIGINT");
+            if (signal == null)
+            {
+                if (monoOnUnix)
+                    Console.Error.WriteLine("Measure: Mono.Posix not found (libmono-posix4.0-cil); Ctrl-C ends the" +
+                                            " measurement cleanly only with input and output on a terminal");
+                Console.CancelKeyPress += OnCancelKey;
+                return;
+            }
+            MethodInfo reset = signal.GetType().GetMethod("Reset", Type.EmptyTypes);
+            watcher = new Thread(() => {
+                while (!disposed)
+                {
+                    if (!signal.WaitOne(200))
+                        continue;
+                    reset.Invoke(signal, null);
+                    onInterrupt();
+                }
+            }) { IsBackground = true, Name = "SIGINT" };
+            watcher.Start();
+        }
+
+        // A Mono.Unix.UnixSignal for the signal, or null without Mono.Posix.
+        private static WaitHandle UnixSignal(string name)
+        {
+            try
+            {
+                Type signalType = Type.GetType("Mono.Unix.UnixSignal" + MonoPosix, false);
+                Type signum = Type.GetType("Mono.Unix.Native.Signum" + MonoPosix, false);
+                if (signalType == null || signum == null)
+                    return null;
+                return (WaitHandle)Activator.CreateInstance(signalType, Enum.Parse(signum, name));
+            }
+            catch (Exception e) when (e is System.IO.IOException || e is TargetInvocationException ||
+                                      e is BadImageFormatException || e is TypeLoadException)
+            {
+                return null;
+            }
+        }
+
+        private void OnCancelKey(object sender, ConsoleCancelEventArgs e)
+        {
+            e.Cancel = true;
+            onInterrupt();
+        }
+
+        public void Dispose()
+        {
+            if (signal == null)
+            {
+                Console.CancelKeyPress -= OnCancelKey;
+                return;
+            }
+            disposed = true;
+            watcher.Join();
+            signal.Dispose();  // SIGINT's handler as it was
+        }
     }
 
     private static Options Parse(string[] args)
@@ -140,6 +225,8 @@ internal static class Measure
         {
             ended = "failed: " + e.Message;
         }
+        lock (interruptGate)
+            stopping = true;
         string stopped = StopAndIdle(instrument);
         if (ended == null && stopped != null)
             ended = "stopping failed: " + stopped;
@@ -171,11 +258,12 @@ internal static class Measure
         instrument.OnPeak(new OnPeakParams());
         Console.WriteLine("counter,timestamp_ms,state,status,aux_status," +
                           string.Join(",", Enumerable.Range(0, 20).Select(i => "v" + i)));
+        Console.Out.Flush();
         for (int i = 0; i < options.Count; ++i)
         {
             CheckInterrupt();
             Console.WriteLine(Csv(instrument.FetchData()));
-            Console.Out.Flush();
+            Console.Out.Flush();  // each record kept, however the program ends
             ++records;
         }
     }

@@ -123,10 +123,11 @@ namespace Tarno
             Check(NativeMethods.TARNO_Stop(Handle), "TARNO_Stop");
         }
 
-        /// <summary>Sends "SYSTem:AUTOrange N" (reply "OK").</summary>
-        public void AutoRange(int autoRange)
+        /// <summary>Sends "SYSTem:AUTOrange 1" to switch automatic ranging on, "SYSTem:AUTOrange 0"
+        /// to switch it off (reply "OK").</summary>
+        public void AutoRange(bool autoRange)
         {
-            Check(NativeMethods.TARNO_AutoRange(Handle, autoRange), "TARNO_AutoRange");
+            Check(NativeMethods.TARNO_AutoRange(Handle, autoRange ? 1 : 0), "TARNO_AutoRange");
         }
     }
 }

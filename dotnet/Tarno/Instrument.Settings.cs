@@ -45,10 +45,11 @@ namespace Tarno
             Check(NativeMethods.TARNO_SetPumpSpeed(Handle, speed), "TARNO_SetPumpSpeed");
         }
 
-        /// <summary>Sends "SENSor:HEATenable N" (reply "OK").</summary>
-        public void HeatEnable(int enable)
+        /// <summary>Sends "SENSor:HEATenable 1" to switch the heating on, "SENSor:HEATenable 0" to
+        /// switch it off (reply "OK").</summary>
+        public void HeatEnable(bool enable)
         {
-            Check(NativeMethods.TARNO_HeatEnable(Handle, enable), "TARNO_HeatEnable");
+            Check(NativeMethods.TARNO_HeatEnable(Handle, enable ? 1 : 0), "TARNO_HeatEnable");
         }
 
         /// <summary>Sends "SENSor:SKIPwarmup" (reply "OK").</summary>
@@ -138,18 +139,19 @@ namespace Tarno
             Check(NativeMethods.TARNO_SetIPDNS(Handle, dns), "TARNO_SetIPDNS");
         }
 
-        /// <summary>Sends "SYSTem:DHCP?" and returns the integer of the reply.</summary>
-        public int GetDhcpStatus()
+        /// <summary>Sends "SYSTem:DHCP?": true when DHCP is on (reply 1), false otherwise.</summary>
+        public bool GetDhcpStatus()
         {
             int dhcp;
             Check(NativeMethods.TARNO_GetDHCPStatus(Handle, out dhcp), "TARNO_GetDHCPStatus");
-            return dhcp;
+            return dhcp == 1;
         }
 
-        /// <summary>Sends "SYSTem:NEWDhcp N" (reply "OK").</summary>
-        public void SetDhcpStatus(int dhcp)
+        /// <summary>Sends "SYSTem:NEWDhcp 1" to switch DHCP on, "SYSTem:NEWDhcp 0" to switch it off
+        /// (reply "OK").</summary>
+        public void SetDhcpStatus(bool dhcp)
         {
-            Check(NativeMethods.TARNO_SetDHCPStatus(Handle, dhcp), "TARNO_SetDHCPStatus");
+            Check(NativeMethods.TARNO_SetDHCPStatus(Handle, dhcp ? 1 : 0), "TARNO_SetDHCPStatus");
         }
 
         /// <summary>Sends "SYSTem:CONFig? KEY" and returns the bare value of the reply.</summary>

@@ -9,6 +9,12 @@ namespace Tarno
     /// call any method: calls on one instrument are sent one at a time, in the order they
     /// were made. Dispose closes the handle once the calls in progress have returned; an
     /// instrument that is never disposed is closed by the finalizer.
+    /// <para>Each call also has an asynchronous form (<c>FetchDataAsync</c> for <c>FetchData</c>)
+    /// that runs it on the thread pool. Cancelling its token ends the task as canceled
+    /// (<see cref="System.OperationCanceledException"/>) at once and the call through <see cref="Cancel"/>,
+    /// which also ends the calls that other threads have queued on this instrument; the command may
+    /// have reached the instrument all the same. A token cancelled before the call sends nothing.
+    /// The instrument stays usable. Failures end the task with the exception the call throws.</para>
     /// </summary>
     public sealed partial class Instrument : IDisposable
     {

@@ -4,11 +4,13 @@ using System.Runtime.InteropServices;
 namespace Tarno
 {
     // Every export of TARNO.CommandLibrary, with the C types of tarno.h.
-    // On Linux the runtime resolves the name to libTARNO.CommandLibrary.so,
-    // on Windows to TARNO.CommandLibrary.dll.
+    // The name carries ".dll": Windows' LoadLibrary adds no extension to a
+    // name that already has a dot, and .NET Framework passes the name as it
+    // is. Mono on Linux drops the ".dll" and finds libTARNO.CommandLibrary.so
+    // by its own probing.
     internal static partial class NativeMethods
     {
-        private const string Library = "TARNO.CommandLibrary";
+        internal const string Library = "TARNO.CommandLibrary.dll";
         private const CallingConvention Convention = CallingConvention.Cdecl;
 
         // Bytes of the text buffers of the network Get functions, GetConfig and Status.

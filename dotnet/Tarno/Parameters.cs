@@ -40,6 +40,14 @@ namespace Tarno
         public int P9 => native.p9;
 
         internal NativeMethods.QtfScanParams ToNative() => native;
+
+        /// <summary>The type and its fields, for example in a log.</summary>
+        public override string ToString()
+        {
+            return FieldText.Of(nameof(QtfScanParams), nameof(P1), P1, nameof(P2), P2, nameof(P3), P3,
+                                nameof(P4), P4, nameof(P5), P5, nameof(P6), P6, nameof(P7), P7,
+                                nameof(P8), P8, nameof(P9), P9);
+        }
     }
 
     /// <summary>Measurement on the peak: "MEASure:ONPEak" with p2, p3, p5 and p10 in three decimals, the
@@ -83,6 +91,14 @@ namespace Tarno
         public float P10 => native.p10;
 
         internal NativeMethods.OnPeakParams ToNative() => native;
+
+        /// <summary>The type and its fields, for example in a log.</summary>
+        public override string ToString()
+        {
+            return FieldText.Of(nameof(OnPeakParams), nameof(P1), P1, nameof(P2), P2, nameof(P3), P3,
+                                nameof(P4), P4, nameof(P5), P5, nameof(P6), P6, nameof(P7), P7,
+                                nameof(P8), P8, nameof(P9), P9, nameof(P10), P10);
+        }
     }
 
     /// <summary>Peak sweep: "MEASure:PEAKsweep" with p3, p4, p5 and p10 integers, the others in three
@@ -126,6 +142,14 @@ namespace Tarno
         public int P10 => native.p10;
 
         internal NativeMethods.PeakSweepParams ToNative() => native;
+
+        /// <summary>The type and its fields, for example in a log.</summary>
+        public override string ToString()
+        {
+            return FieldText.Of(nameof(PeakSweepParams), nameof(P1), P1, nameof(P2), P2, nameof(P3), P3,
+                                nameof(P4), P4, nameof(P5), P5, nameof(P6), P6, nameof(P7), P7,
+                                nameof(P8), P8, nameof(P9), P9, nameof(P10), P10);
+        }
     }
 
     /// <summary>Laser sweep: "MEASure:SWEEPlaser" with p3, p5, p7 and p11 integers, the others in six
@@ -171,5 +195,13 @@ namespace Tarno
         public int P11 => native.p11;
 
         internal NativeMethods.SweepLaserParams ToNative() => native;
+
+        /// <summary>The type and its fields, for example in a log.</summary>
+        public override string ToString()
+        {
+            return FieldText.Of(nameof(SweepLaserParams), nameof(P1), P1, nameof(P2), P2, nameof(P3), P3,
+                                nameof(P4), P4, nameof(P5), P5, nameof(P6), P6, nameof(P7), P7,
+                                nameof(P8), P8, nameof(P9), P9, nameof(P10), P10, nameof(P11), P11);
+        }
     }
 }

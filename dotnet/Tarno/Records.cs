@@ -35,6 +35,14 @@ namespace Tarno
         public int Status => native.status;
         /// <summary>Reply field 25.</summary>
         public int AuxStatus => native.auxStatus;
+
+        /// <summary>The type and its fields, for example in a log.</summary>
+        public override string ToString()
+        {
+            return FieldText.Of(nameof(FetchDataRecord), nameof(State), State, nameof(Counter), Counter,
+                                nameof(Timestamp), Timestamp, nameof(Values), Values, nameof(Status), Status,
+                                nameof(AuxStatus), AuxStatus);
+        }
     }
 
     /// <summary>Gas path and temperature controller readings ("MEASure:PERIphery?").</summary>
@@ -73,6 +81,17 @@ namespace Tarno
         public float TTubeTec => native.T_Tube_TEC;
         /// <summary>T_ADM.</summary>
         public float TAdm => native.T_ADM;
+
+        /// <summary>The type and its fields, for example in a log.</summary>
+        public override string ToString()
+        {
+            return FieldText.Of(nameof(PeripheryRecord), nameof(State), State,
+                                nameof(CounterSweep), CounterSweep, nameof(Timestamp), Timestamp,
+                                nameof(SetpointF), SetpointF, nameof(PPrCtl), PPrCtl,
+                                nameof(SFlowCtl), SFlowCtl, nameof(AhAdm), AhAdm, nameof(TFlowCtl), TFlowCtl,
+                                nameof(TLaserTec), TLaserTec, nameof(ILaserTec), ILaserTec,
+                                nameof(TTubeTec), TTubeTec, nameof(TAdm), TAdm);
+        }
     }
 
     /// <summary>Resonance fit ("MEASURE:QFIT?").</summary>
@@ -91,6 +110,12 @@ namespace Tarno
         public float Fwh => native.FWH;
         /// <summary>Q: the quality factor.</summary>
         public float Q => native.Q;
+
+        /// <summary>The type and its fields, for example in a log.</summary>
+        public override string ToString()
+        {
+            return FieldText.Of(nameof(QfitRecord), nameof(FCenter), FCenter, nameof(Fwh), Fwh, nameof(Q), Q);
+        }
     }
 
     /// <summary>Peak tracking result ("MEASure:TRACkpeak? N").</summary>
@@ -107,6 +132,13 @@ namespace Tarno
         public float DcSetpointPeak => native.dc_setpoint_peak;
         /// <summary>signal_peak.</summary>
         public float SignalPeak => native.signal_peak;
+
+        /// <summary>The type and its fields, for example in a log.</summary>
+        public override string ToString()
+        {
+            return FieldText.Of(nameof(TrackPeakRecord), nameof(DcSetpointPeak), DcSetpointPeak,
+                                nameof(SignalPeak), SignalPeak);
+        }
     }
 
     /// <summary>Instrument identity ("SYSTEM:Info?").</summary>
@@ -140,6 +172,19 @@ namespace Tarno
         public string ConnectionStatus { get; }
         /// <summary>warm_up_status.</summary>
         public string WarmUpStatus { get; }
+
+        /// <summary>The type and its fields, for example in a log.</summary>
+        public override string ToString()
+        {
+            return FieldText.Of(nameof(InfoRecord), nameof(SerialNumber), SerialNumber,
+                                nameof(ProductionString), ProductionString,
+                                nameof(ManufactureString), ManufactureString,
+                                nameof(FirmwareRevision), FirmwareRevision,
+                                nameof(HardwareRevision), HardwareRevision,
+                                nameof(CalibrationDate), CalibrationDate,
+                                nameof(ConnectionStatus), ConnectionStatus,
+                                nameof(WarmUpStatus), WarmUpStatus);
+        }
     }
 
     /// <summary>The two readings of a temperature controller (TecLaser, TecAdm, TecTube).</summary>
@@ -155,6 +200,12 @@ namespace Tarno
         public float First { get; }
         /// <summary>Reply field 1.</summary>
         public float Second { get; }
+
+        /// <summary>The type and its fields, for example in a log.</summary>
+        public override string ToString()
+        {
+            return FieldText.Of(nameof(TecReading), nameof(First), First, nameof(Second), Second);
+        }
     }
 
     /// <summary>One attached instrument of <see cref="Library.ListInstruments"/>.</summary>
@@ -171,5 +222,12 @@ namespace Tarno
         public string Serial { get; }
         /// <summary>"vid&amp;pid&amp;product&amp;manufacturer&amp;port&amp;COM".</summary>
         public string Description { get; }
+
+        /// <summary>The type and its fields, for example in a log.</summary>
+        public override string ToString()
+        {
+            return FieldText.Of(nameof(InstrumentEntry), nameof(Serial), Serial,
+                                nameof(Description), Description);
+        }
     }
 }

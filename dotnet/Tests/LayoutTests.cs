@@ -135,7 +135,8 @@ namespace Tarno.Tests
                     continue;
                 declared.Add(method.Name);
                 Check.Equal(CallingConvention.Cdecl, import.CallingConvention, "calling convention of " + method.Name);
-                Check.Equal("TARNO.CommandLibrary", import.Value, "library of " + method.Name);
+                // With ".dll": .NET Framework on Windows passes the name to LoadLibrary as it is.
+                Check.Equal("TARNO.CommandLibrary.dll", import.Value, "library of " + method.Name);
             }
             Check.Equal(string.Join(" ", exported), string.Join(" ", declared), "declared functions");
         }

@@ -1,4 +1,5 @@
 using System;
+using System.IO;
 
 namespace Tarno.Tests
 {
@@ -32,6 +33,8 @@ namespace Tarno.Tests
             runner.Run(RecordTests.Create());
             runner.Run(LayoutTests.Create(args[0], args[1]));
             runner.Run(SignatureTests.Create(args[1]));
+            // TARNO_SIM is BUILD_DIR/tools/tarno-sim.
+            runner.Run(BindingTests.Create(args[1], Path.GetDirectoryName(Path.GetDirectoryName(Path.GetFullPath(args[2])))));
 
             // Simulation mode lasts for the library's life: the TCP groups come first.
             Library.Init(false);
@@ -41,6 +44,7 @@ namespace Tarno.Tests
                 {
                     runner.Run(TcpTests.Create(sim));
                     runner.Run(ThreadTests.Create(sim));
+                    runner.Run(AsyncTests.Create(sim));
                 }
             }
             catch (Exception e)

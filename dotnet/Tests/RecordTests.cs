@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using System.Globalization;
 using System.Linq;
 using System.Reflection;
 using System.Runtime.InteropServices;
@@ -16,7 +17,8 @@ namespace Tarno.Tests
         {
             return new TestGroup("records")
                 .Add("every property of a record shows its native field", Records)
-                .Add("every number of a parameter class reaches its native field", Parameters);
+                .Add("every number of a parameter class reaches its native field", Parameters)
+                .Add("ToString shows every field, numbers with a full stop in any culture", Texts);
         }
 
         private const BindingFlags Internal = BindingFlags.Instance | BindingFlags.NonPublic;
@@ -101,6 +103,71 @@ namespace Tarno.Tests
                 foreach (var property in properties)
                     Check.Equal(expected[property.Name], Shown(property.GetValue(made)),
                                 record.Name + "." + property.Name);
+            }
+        }
+
+        // Each public record and parameter class, made with distinct values.
+        private static IEnumerable<object> Made()
+        {
+            var natives = new[] {
+                typeof(NativeMethods.FetchDataRecord), typeof(NativeMethods.PeripheryRecord),
+                typeof(NativeMethods.QfitRecord), typeof(NativeMethods.TrackPeakRecord),
+                typeof(NativeMethods.InfoRecord),
+            };
+            foreach (Type native in natives)
+            {
+                object filled = Activator.CreateInstance(native);
+                FieldInfo[] fields = native.GetFields();
+                for (int n = 0; n < fields.Length; ++n)
+                {
+                    object shown;
+                    fields[n].SetValue(filled, NativeValue(fields[n], n, out shown));
+                }
+                yield return PublicType(native).GetConstructor(Internal, null, new[] { native }, null).Invoke(new[] { filled });
+            }
+            yield return new TecReading(20.25f, -0.5f);
+            yield return new InstrumentEntry("TS0001", "0403&6001&TARNO&FTDI&/dev/ttyUSB0&");
+            foreach (Type kind in new[] { typeof(QtfScanParams), typeof(OnPeakParams), typeof(PeakSweepParams), typeof(SweepLaserParams) })
+            {
+                ConstructorInfo make = kind.GetConstructors().Single();
+                yield return make.Invoke(make.GetParameters()
+                                             .Select((p, n) => p.ParameterType == typeof(int) ? (object)(-n - 1) : n + 0.125f)
+                                             .ToArray());
+            }
+        }
+
+        // A property's value as ToString must show it.
+        private static string Written(object value)
+        {
+            var numbers = value as IEnumerable<float>;
+            if (numbers != null)
+                return "[" + string.Join(", ", numbers.Select(v => v.ToString("R", CultureInfo.InvariantCulture))) + "]";
+            var formattable = value as IFormattable;
+            return formattable != null ? formattable.ToString(null, CultureInfo.InvariantCulture) : (string)value;
+        }
+
+        private static void Texts()
+        {
+            var culture = System.Threading.Thread.CurrentThread.CurrentCulture;
+            System.Threading.Thread.CurrentThread.CurrentCulture = new CultureInfo("de-DE");
+            try
+            {
+                foreach (object made in Made())
+                {
+                    string type = made.GetType().Name;
+                    string text = made.ToString();
+                    Check.True(text.StartsWith(type + " { ") && text.EndsWith(" }"), type + ": " + text);
+                    PropertyInfo[] properties = made.GetType().GetProperties();
+                    string inside = ", " + text.Substring(type.Length + 3, text.Length - type.Length - 5) + ",";
+                    foreach (var property in properties)
+                        Check.Contains(", " + property.Name + " = " + Written(property.GetValue(made)) + ",", inside,
+                                       type + "." + property.Name);
+                    Check.Equal(properties.Length, Regex.Matches(text, " = ").Count, type + " fields shown: " + text);
+                }
+            }
+            finally
+            {
+                System.Threading.Thread.CurrentThread.CurrentCulture = culture;
             }
         }
 

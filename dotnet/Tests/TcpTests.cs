@@ -20,7 +20,7 @@ namespace Tarno.Tests
                 .Add("network settings round trip", () => NetworkSettings(sim))
                 .Add("command lines sent for each call", CommandLines)
                 .Add("Cancel ends a call in progress on another thread", CancelInProgress)
-                .Add("IsCompleted is true for the reply 1 alone", Completion)
+                .Add("IsCompleted and GetDhcpStatus are true for the reply 1 alone", Completion)
                 .Add("a refused reply throws RejectedException with the reply", Refused)
                 .Add("reply bytes that are not UTF-8 still come back as text", NonUtf8Replies)
                 .Add("text replies up to the buffer capacity, longer ones refused", TextCapacity)
@@ -66,14 +66,14 @@ namespace Tarno.Tests
                 instrument.SetIpAddress("10,0,0,5,24");
                 instrument.SetIpGateway("10,0,0,1");
                 instrument.SetIpDns("10,0,0,2");
-                instrument.SetDhcpStatus(1);
+                instrument.SetDhcpStatus(true);
             }
             using (var later = sim.Open())
             {
                 Check.Equal("10.0.0.5/24", later.GetIpAddress(), "GetIpAddress()");
                 Check.Equal("10.0.0.1", later.GetIpGateway(), "GetIpGateway()");
                 Check.Equal("10.0.0.2", later.GetIpDns(), "GetIpDns()");
-                Check.Equal(1, later.GetDhcpStatus(), "GetDhcpStatus()");
+                Check.Equal(true, later.GetDhcpStatus(), "GetDhcpStatus()");
             }
         }
 
@@ -89,13 +89,15 @@ namespace Tarno.Tests
             Case(i => i.PeakSweep(new PeakSweepParams(1, 2, 3, 4, 5, 6, 7, 8, 9, 10)), "MEASure:PEAKsweep 1.000,2.000,3,4,5,6.000,7.000,8.000,9.000,10"),
             Case(i => i.SweepLaser(new SweepLaserParams(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11)), "MEASure:SWEEPlaser 1.000000,2.000000,3,4.000000,5,6.000000,7,8.000000,9.000000,10.000000,11"),
             Case(i => i.SwitchPeak(2), "MEASure:SWITchpeak 2"),
-            Case(i => i.AutoRange(1), "SYSTem:AUTOrange 1"),
+            Case(i => i.AutoRange(true), "SYSTem:AUTOrange 1"),
+            Case(i => i.AutoRange(false), "SYSTem:AUTOrange 0"),
             Case(i => i.SetPressure(400.25f), "SENSor:SETPressure 400.250"),
             Case(i => i.SetFlow(20), "SENSor:SETFlow 20.000000"),
             Case(i => i.SetIpAddress("10,0,0,5,24"), "SYSTem:NEWIp 10,0,0,5,24"),
             Case(i => i.SetIpGateway("10,0,0,1"), "SYSTem:NEWGw 10,0,0,1"),
             Case(i => i.SetIpDns("8,8,8,8"), "SYSTem:NEWDns 8,8,8,8"),
-            Case(i => i.SetDhcpStatus(1), "SYSTem:NEWDhcp 1"),
+            Case(i => i.SetDhcpStatus(true), "SYSTem:NEWDhcp 1"),
+            Case(i => i.SetDhcpStatus(false), "SYSTem:NEWDhcp 0"),
             Case(i => i.StartPurge(1, -2, 3), "SENSor:PURGe 1,-2,3"),
             Case(i => i.StopPurge(), "SENSor:DONTpurge"),
             Case(i => i.SystemOpen(), "SYSTEM:Open 2"),
@@ -104,7 +106,8 @@ namespace Tarno.Tests
             Case(i => i.StartLaser(1.5f), "SENSor:STARtlaser 1.500"),
             Case(i => i.StopLaser(), "SENSor:STOPlaser"),
             Case(i => i.SetPumpSpeed(4000000000u), "SENSor:PUMPspeed 4000000000"),
-            Case(i => i.HeatEnable(1), "SENSor:HEATenable 1"),
+            Case(i => i.HeatEnable(true), "SENSor:HEATenable 1"),
+            Case(i => i.HeatEnable(false), "SENSor:HEATenable 0"),
             Case(i => i.Stop(), "MEASure:STOP"),
             Case(i => i.SkipWarmup(), "SENSor:SKIPwarmup"),
         };
@@ -131,12 +134,17 @@ namespace Tarno.Tests
         private static void Completion()
         {
             var replies = new[] { "1", "0", "2", "-1" };
+            var flags = new[] {
+                Tuple.Create<string, Func<Instrument, bool>>("IsCompleted()", i => i.IsCompleted()),
+                Tuple.Create<string, Func<Instrument, bool>>("GetDhcpStatus()", i => i.GetDhcpStatus()),
+            };
             int next = 0;
-            using (var fake = new FakeInstrument(line => replies[next++]))
+            using (var fake = new FakeInstrument(line => replies[next++ % replies.Length]))
             using (var instrument = Instrument.OpenSocket("127.0.0.1", fake.Port))
             {
-                foreach (var reply in replies)
-                    Check.Equal(reply == "1", instrument.IsCompleted(), "reply " + reply);
+                foreach (var flag in flags)
+                    foreach (var reply in replies)
+                        Check.Equal(reply == "1", flag.Item2(instrument), flag.Item1 + " for the reply " + reply);
             }
         }
 
