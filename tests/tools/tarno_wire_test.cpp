@@ -304,7 +304,8 @@ TEST(TarnoWire, MeasureRunsTheProcedureInOrderAndPrintsWhatTheInstrumentAnswered
     }
 }
 
-TEST(TarnoWire, AnInterruptDuringAStalledFetchStopsOnceTheFetchHasTimedOut) {
+// The stalled fetch is cancelled: the stop does not wait for its 20 s.
+TEST(TarnoWire, AnInterruptDuringAStalledFetchCancelsItAndStopsAtOnce) {
     InstrumentScript script;
     script.fetchesBeforeFault = 1;  // then silent
     auto instrument = scriptedInstrument(script);
@@ -312,7 +313,7 @@ TEST(TarnoWire, AnInterruptDuringAStalledFetchStopsOnceTheFetchHasTimedOut) {
     EXPECT_EQ(tool.process.readLine(20s).rfind("counter,", 0), 0u);
     EXPECT_EQ(tool.process.readLine(10s).rfind("1,", 0), 0u);
     ASSERT_TRUE(waitForFetches(*instrument, 2));
-    EXPECT_EQ(tool.process.stop(SIGINT, 40s), 130);
+    EXPECT_EQ(tool.process.stop(SIGINT, 15s), 130);
     EXPECT_EQ(afterLastFetch(instrument->lines()), kProcedureEnd);
     EXPECT_NE(tool.errors().find("stopping the measurement (interrupt again to quit at once)"),
               std::string::npos)
@@ -335,6 +336,23 @@ TEST(TarnoWire, ASecondInterruptQuitsAtOnceAndSaysTheInstrumentMayStillMeasure) 
               std::string::npos)
         << tool.errors();
     EXPECT_EQ(countOf(instrument->lines(), "MEASure:STOP"), 0u);
+}
+
+// After a hang-up (on Windows: a closed console, which ends the process about
+// 5 s later) the stop waits 1.5 s for its answer, not 20 s.
+TEST(TarnoWire, AHangUpBoundsTheStopSoThatTheToolEndsInTime) {
+    InstrumentScript script;
+    script.fetchesBeforeFault = 1;
+    script.replies["MEASure:STOP"] = "";  // never answered
+    auto instrument = scriptedInstrument(script);
+    BackgroundTool tool(joined(connectionTo(*instrument), {"--format", "csv", "measure"}));
+    EXPECT_EQ(tool.process.readLine(20s).rfind("counter,", 0), 0u);
+    EXPECT_EQ(tool.process.readLine(10s).rfind("1,", 0), 0u);
+    ASSERT_TRUE(waitForFetches(*instrument, 2));
+    EXPECT_EQ(tool.process.stop(SIGHUP, 15s), 129);
+    EXPECT_EQ(afterLastFetch(instrument->lines()), std::vector<std::string>{"MEASure:STOP"});
+    EXPECT_NE(tool.errors().find("the instrument may still be measuring"), std::string::npos)
+        << tool.errors();
 }
 
 TEST(TarnoWire, AStopThatTimesOutSaysTheInstrumentMayStillMeasure) {

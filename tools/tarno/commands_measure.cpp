@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <mutex>
 
 #include "commands.h"
 #include "interrupt.h"
@@ -19,6 +20,35 @@ constexpr const char* kStopNotice =
     "tarno: interrupted: stopping the measurement (interrupt again to quit at once)\n";
 constexpr const char* kQuitNotice =
     "tarno: interrupted again: quitting without stopping; the instrument may still be measuring\n";
+// The reply time-out of STOP and IDLE when the process must end soon: both
+// are written and answered well inside the 5 s Windows gives after a console
+// close.
+constexpr int32_t kUrgentReplyTimeoutMs = 1500;
+
+// Cancels the instrument call in progress when the first interrupt comes, so
+// that the stop follows at once instead of after the call's time-out; once
+// the procedure is being ended, an interrupt cancels nothing (it would
+// cancel the stop).
+class CancelOnInterrupt {
+public:
+    void open(TARNO_HANDLE handle) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        handle_ = handle;
+    }
+    void interrupt() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (handle_ != nullptr && !ending_) TARNO_Cancel(handle_);
+    }
+    void procedureEnding() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ending_ = true;
+    }
+
+private:
+    std::mutex mutex_;
+    TARNO_HANDLE handle_ = nullptr;
+    bool ending_ = false;
+};
 
 long long recordCount(const Context& context, long long fallback) {
     const auto n = context.options.value("-n");
@@ -120,6 +150,7 @@ void runMeasurement(Context& context, const MeasurementPlan& plan) {
 // the instrument may not have stopped.
 bool endProcedure(Context& context) {
     TARNO_HANDLE handle = context.handle();
+    if (mustEndSoon()) TARNO_SetReplyTimeout(handle, kUrgentReplyTimeoutMs);
     const int32_t stopped = TARNO_Stop(handle);
     bool ok = stopped == RESULT_OK;
     if (!ok) reportFailure(CallFailed("TARNO_Stop", stopped, drainFailureTexts(handle)));
@@ -149,8 +180,9 @@ void reportEnding(const std::exception_ptr& failure) {
 
 int measure(Context& context) {
     const MeasurementPlan plan = planMeasurement(context);
-    InterruptScope interruptScope(kStopNotice, kQuitNotice);
-    context.handle();  // an open failure leaves nothing to stop
+    CancelOnInterrupt canceller;
+    InterruptScope interruptScope(kStopNotice, kQuitNotice, [&canceller] { canceller.interrupt(); });
+    canceller.open(context.handle());  // an open failure leaves nothing to stop
     std::exception_ptr failure;
     try {
         runMeasurement(context, plan);
@@ -158,6 +190,7 @@ int measure(Context& context) {
         failure = std::current_exception();
     }
     // The procedure ends on the instrument however the run ended.
+    canceller.procedureEnding();
     const bool stopped = endProcedure(context);
     if (failure) reportEnding(failure);
     if (interrupted()) {
@@ -193,9 +226,10 @@ std::vector<CommandSpec> measurementCommands() {
          "run the whole measurement and print each data record",
          "  Waits for the warm-up, runs the QTF scan and shows the fit, runs the peak\n"
          "  sweep, then measures on the peak and prints each data record, for COUNT\n"
-         "  records or until interrupted. However it ends (done, Ctrl-C, SIGTERM,\n"
-         "  SIGHUP, a closed output, a failed call) it first ends the procedure on the\n"
-         "  instrument with TARNO_Stop and TARNO_Idle. A second interrupt quits at once.\n"
+         "  records or until interrupted. However it ends (done, interrupted, a closed\n"
+         "  output, a failed call) it first ends the procedure on the instrument with\n"
+         "  TARNO_Stop and TARNO_Idle; an interrupt cancels the call in progress first.\n"
+         "  A second interrupt quits at once.\n"
          "  -n COUNT          stop after COUNT records\n"
          "  --skip-warmup     end the warm-up early first\n"
          "  --qtf-params L    9 comma-separated QTF scan parameters: 8 numbers, then a\n"

@@ -19,20 +19,20 @@ constexpr const char* kConnectionHelp =
     "Output:\n"
     "  --format table|csv|json  (default table)\n"
     "Exit status: 0 done, 1 an instrument call or the output failed, 2 a usage error,\n"
-    "3 the instrument could not be opened, 128 + N ended by signal N after a clean stop\n"
-    "(130 Ctrl-C, 143 SIGTERM, 129 SIGHUP).\n";
+    "3 the instrument could not be opened,\n";
 
 void printUsage(std::FILE* out) {
     std::fprintf(out, "usage: tarno [connection] COMMAND [arguments]\n\nCommands:\n");
     for (const CommandSpec& command : commandTable()) {
         std::fprintf(out, "  %-12s %s\n", command.name, command.summary);
     }
-    std::fprintf(out, "\n%s\n'tarno COMMAND --help' describes one command.\n", kConnectionHelp);
+    std::fprintf(out, "\n%s%s.\n\n'tarno COMMAND --help' describes one command.\n", kConnectionHelp,
+                 interruptStatusHelp());
 }
 
 void printCommandHelp(const CommandSpec& command) {
-    std::printf("usage: tarno [connection] %s\n\n%s.\n%s\n%s", command.usage, command.summary,
-                command.details, kConnectionHelp);
+    std::printf("usage: tarno [connection] %s\n\n%s.\n%s\n%s%s.\n", command.usage, command.summary,
+                command.details, kConnectionHelp, interruptStatusHelp());
 }
 
 // A usage error unless every command option given is one of the command's.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <thread>
 
 #include "../interrupt.h"
 
@@ -15,6 +16,10 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 volatile sig_atomic_t firstSignal = 0;
 int wakePipe[2] = {-1, -1};
+// Wakes the scope's action thread: 1 after the first signal, 0 at the
+// scope's end.
+int actionPipe[2] = {-1, -1};
+std::thread actionThread;
 const char* firstText = "";
 const char* secondText = "";
 struct sigaction previous[3];
@@ -30,17 +35,34 @@ void onSignal(int signal) {
     }
     firstSignal = signal;
     const char byte = 1;
-    [[maybe_unused]] const ssize_t ignored = write(wakePipe[1], &byte, 1);
+    [[maybe_unused]] const ssize_t woken = write(wakePipe[1], &byte, 1);
+    [[maybe_unused]] const ssize_t told = write(actionPipe[1], &byte, 1);
     writeNotice(firstText);
+}
+
+// Runs action once the first signal has come; returns at the scope's end.
+void runAfterFirstSignal(const std::function<void()>& action) {
+    pollfd entry{actionPipe[0], POLLIN, 0};
+    while (true) {
+        if (poll(&entry, 1, -1) < 0) continue;  // EINTR
+        char byte = 0;
+        if (read(actionPipe[0], &byte, 1) != 1) continue;
+        if (byte == 1) action();
+        return;
+    }
 }
 
 }  // namespace
 
-InterruptScope::InterruptScope(const char* firstNotice, const char* secondNotice) {
+InterruptScope::InterruptScope(const char* firstNotice, const char* secondNotice,
+                               std::function<void()> onFirst) {
     firstText = firstNotice;
     secondText = secondNotice;
     firstSignal = 0;
     if (wakePipe[0] < 0 && pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
+    if (onFirst && pipe2(actionPipe, O_CLOEXEC) == 0) {
+        actionThread = std::thread(runAfterFirstSignal, std::move(onFirst));
+    }
     struct sigaction action {};
     action.sa_handler = onSignal;
     action.sa_flags = SA_RESTART;
@@ -51,10 +73,27 @@ InterruptScope::InterruptScope(const char* firstNotice, const char* secondNotice
 
 InterruptScope::~InterruptScope() {
     for (size_t i = 0; i < 3; ++i) sigaction(kSignals[i], &previous[i], nullptr);
+    if (actionThread.joinable()) {
+        const char end = 0;
+        [[maybe_unused]] const ssize_t ignored = write(actionPipe[1], &end, 1);
+        actionThread.join();
+    }
+    for (int& end : actionPipe) {
+        if (end >= 0) close(end);
+        end = -1;
+    }
 }
 
 bool interrupted() {
     return firstSignal != 0;
+}
+
+bool mustEndSoon() {
+    return firstSignal == SIGHUP;
+}
+
+const char* interruptStatusHelp() {
+    return "128 + N ended by signal N after a clean stop\n(130 Ctrl-C, 143 SIGTERM, 129 SIGHUP)";
 }
 
 int interruptExitStatus() {

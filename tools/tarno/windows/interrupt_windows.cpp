@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 
 #include "../interrupt.h"
 
@@ -15,7 +16,12 @@ namespace {
 constexpr int kInterrupt = 2, kHangUp = 1, kTerminate = 15;
 
 std::atomic<int> firstSignal{0};
+std::atomic<bool> endsSoon{false};
 HANDLE wakeEvent = nullptr;
+// The scope's action, run by the handler's thread; actionDone is set once it
+// has run or when there is none to run.
+std::function<void()> firstAction;
+HANDLE actionDone = nullptr;
 const char* firstText = "";
 const char* secondText = "";
 
@@ -26,6 +32,10 @@ void writeNotice(const char* text) {
 
 BOOL WINAPI onControl(DWORD event) {
     const int signal = event == CTRL_C_EVENT ? kInterrupt : event == CTRL_CLOSE_EVENT ? kHangUp : kTerminate;
+    const bool ending =
+        event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
+    // Known before interrupted() turns true: the stop then bounds its waits.
+    if (ending) endsSoon.store(true);
     int expected = 0;
     if (!firstSignal.compare_exchange_strong(expected, signal)) {
         writeNotice(secondText);
@@ -33,31 +43,49 @@ BOOL WINAPI onControl(DWORD event) {
     }
     SetEvent(wakeEvent);
     writeNotice(firstText);
+    if (firstAction) firstAction();
+    SetEvent(actionDone);
     // After a close, log-off or shutdown event the system ends the process as
     // soon as this returns: hold it here so that the command ends cleanly and
     // exits with its own status (the system still ends it after its time-out).
-    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT)
-        Sleep(INFINITE);
+    if (ending) Sleep(INFINITE);
     return TRUE;
 }
 
 }  // namespace
 
-InterruptScope::InterruptScope(const char* firstNotice, const char* secondNotice) {
+InterruptScope::InterruptScope(const char* firstNotice, const char* secondNotice,
+                               std::function<void()> onFirst) {
     firstText = firstNotice;
     secondText = secondNotice;
     firstSignal.store(0);
+    endsSoon.store(false);
+    firstAction = std::move(onFirst);
     if (!wakeEvent) wakeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!actionDone) actionDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     ResetEvent(wakeEvent);
+    ResetEvent(actionDone);
     SetConsoleCtrlHandler(onControl, TRUE);
 }
 
 InterruptScope::~InterruptScope() {
     SetConsoleCtrlHandler(onControl, FALSE);
+    // A handler already past its first test finishes the action first.
+    if (firstSignal.load() != 0) WaitForSingleObject(actionDone, INFINITE);
+    firstAction = nullptr;
 }
 
 bool interrupted() {
     return firstSignal.load() != 0;
+}
+
+bool mustEndSoon() {
+    return endsSoon.load();
+}
+
+const char* interruptStatusHelp() {
+    return "130 ended by Ctrl-C, 143 by Ctrl-Break, log-off or shutdown, 129 by closing the\n"
+           "console window, each after a clean stop";
 }
 
 int interruptExitStatus() {
