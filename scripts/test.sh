@@ -9,7 +9,7 @@
 # (scripts/fuzz.sh, FUZZ_SECONDS each, 30 by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh --tests clang-format python3-venv python3-pytest python3-matplotlib python3-wheel python3-setuptools python3-mypy mono-mcs mono-runtime
+bash scripts/install-deps.sh --tests clang-format python3-venv python3-pytest python3-matplotlib python3-wheel python3-setuptools python3-mypy mono-mcs mono-runtime libmono-posix4.0-cil
 
 echo "=== format"
 git ls-files '*.c' '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
