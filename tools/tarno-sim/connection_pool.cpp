@@ -4,7 +4,8 @@
 
 namespace tarno_sim {
 
-ConnectionPool::ConnectionPool(size_t limit) : limit_(limit) {
+ConnectionPool::ConnectionPool(size_t limit, const BridgeSettings& settings)
+    : limit_(limit), settings_(settings) {
     reaper_ = std::thread([this] { reapLoop(); });
 }
 
@@ -37,7 +38,8 @@ bool ConnectionPool::serve(net::Socket client, std::string& why) {
     Entry* entry = nullptr;
     try {
         entry = &entries_.emplace_back();
-        entry->bridge = std::make_unique<Bridge>(client, [this, entry] { onFinished(entry); });
+        entry->bridge = std::make_unique<Bridge>(
+            client, [this, entry] { onFinished(entry); }, settings_);
     } catch (const std::exception& error) {
         if (entry) entries_.pop_back();
         lock.unlock();

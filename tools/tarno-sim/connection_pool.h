@@ -17,7 +17,8 @@ namespace tarno_sim {
 
 class ConnectionPool {
 public:
-    explicit ConnectionPool(size_t limit);
+    // Each connection's bridge takes settings.
+    ConnectionPool(size_t limit, const BridgeSettings& settings = {});
     // Stops every connection at once, then waits for them.
     ~ConnectionPool();
     ConnectionPool(const ConnectionPool&) = delete;
@@ -38,6 +39,7 @@ private:
     void reapLoop();
 
     const size_t limit_;
+    const BridgeSettings settings_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::list<Entry> entries_;

@@ -1,30 +1,43 @@
 // tarno-sim: serves simulated instruments over TCP, one per connection.
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "connection_pool.h"
 #include "net.h"
+#include "scenario.h"
 
 namespace {
 
 using namespace tarno_sim;
 
 constexpr int kDefaultConnectionLimit = 64;
+constexpr int kDefaultLineTimeout = 60;
+constexpr double kLongestTimeout = 86400;
 
 void usage(std::FILE* out) {
     std::fprintf(out,
-                 "usage: tarno-sim [--bind ADDRESS] [--port PORT] [--max-connections N]\n\n"
+                 "usage: tarno-sim [--bind ADDRESS] [--port PORT] [--max-connections N]\n"
+                 "                 [--idle-timeout SECONDS] [--line-timeout SECONDS] [--scenario FILE]\n\n"
                  "Serves a simulated instrument on every TCP connection.\n"
-                 "  --bind ADDRESS       name or IPv4/IPv6 address to listen on (default 127.0.0.1)\n"
-                 "  --port PORT          port (default 5025; 0 picks a free one)\n"
-                 "  --max-connections N  connections served at once (default %d); a client\n"
-                 "                       beyond them is disconnected at once\n"
-                 "  --version            show the version\n"
+                 "  --bind ADDRESS          name or IPv4/IPv6 address to listen on (default 127.0.0.1)\n"
+                 "  --port PORT             port (default 5025; 0 picks a free one)\n"
+                 "  --max-connections N     connections served at once (default %d); a client\n"
+                 "                          beyond them is disconnected at once\n"
+                 "  --idle-timeout SECONDS  disconnect a client that sends nothing for this long\n"
+                 "                          (default 0: never)\n"
+                 "  --line-timeout SECONDS  disconnect a client whose line is not complete this\n"
+                 "                          long after its first byte (default %d; 0: no limit)\n"
+                 "  --scenario FILE         rules that answer, refuse, delay or drop commands,\n"
+                 "                          close or reset the connection, or send unasked lines\n"
+                 "                          (JSON; see README.md)\n"
+                 "  --version               show the version\n"
                  "Prints \"listening on ADDRESS:PORT\" once ready; ends on SIGINT or SIGTERM.\n",
-                 kDefaultConnectionLimit);
+                 kDefaultConnectionLimit, kDefaultLineTimeout);
 }
 
 // A whole number from low to high, or -1.
@@ -35,10 +48,20 @@ long wholeNumber(const std::string& text, long low, long high) {
     return number;
 }
 
+// Seconds from 0 to high (fractions allowed) as milliseconds, or -1.
+long long seconds(const std::string& text, double high) {
+    char* end = nullptr;
+    const double number = std::strtod(text.c_str(), &end);
+    if (text.empty() || text[0] == ' ' || *end != '\0' || !(number >= 0) || number > high) return -1;
+    return static_cast<long long>(number * 1000 + 0.5);
+}
+
 struct Settings {
     std::string address = "127.0.0.1";
     int port = 5025;
     size_t connectionLimit = kDefaultConnectionLimit;
+    BridgeSettings bridge{std::chrono::milliseconds(0), std::chrono::seconds(kDefaultLineTimeout), nullptr};
+    Scenario scenario;
 };
 
 // 0 to run, else the exit status.
@@ -61,7 +84,8 @@ int parse(int argc, char** argv, Settings& settings) {
             usage(stderr);
             return 2;
         }
-        const bool valued = arg == "--bind" || arg == "--port" || arg == "--max-connections";
+        const bool valued = arg == "--bind" || arg == "--port" || arg == "--max-connections" ||
+                            arg == "--idle-timeout" || arg == "--line-timeout" || arg == "--scenario";
         if (!valued || i + 1 >= argc) {
             std::fprintf(stderr, "tarno-sim: unknown or incomplete option %s\n", arg.c_str());
             usage(stderr);
@@ -77,6 +101,22 @@ int parse(int argc, char** argv, Settings& settings) {
                 return 2;
             }
             settings.port = static_cast<int>(port);
+        } else if (arg == "--idle-timeout" || arg == "--line-timeout") {
+            const long long limit = seconds(value, kLongestTimeout);
+            if (limit < 0) {
+                std::fprintf(stderr, "tarno-sim: %s must be a number of seconds from 0 to 86400\n",
+                             arg.c_str());
+                return 2;
+            }
+            (arg == "--idle-timeout" ? settings.bridge.idleTimeout : settings.bridge.lineTimeout) =
+                std::chrono::milliseconds(limit);
+        } else if (arg == "--scenario") {
+            std::string error;
+            if (!loadScenario(value, settings.scenario, error)) {
+                std::fprintf(stderr, "tarno-sim: bad scenario: %s\n", error.c_str());
+                return 2;
+            }
+            settings.bridge.scenario = &settings.scenario;
         } else {
             const long limit = wholeNumber(value, 1, 100000);
             if (limit < 0) {
@@ -89,13 +129,62 @@ int parse(int argc, char** argv, Settings& settings) {
     return 0;
 }
 
-void serve(net::Socket listener, size_t connectionLimit) {
+// Refused connections, said at most once a second: the first at once, the
+// others of that second counted in one line once it is over.
+class RefusalReport {
+public:
+    void refused(const std::string& why) {
+        const auto now = std::chrono::steady_clock::now();
+        last_ = why;
+        ++untold_;
+        if (now - told_ >= kInterval) tell(now);
+    }
+    // How long until the untold ones are due (an hour when there are none).
+    std::chrono::milliseconds wait() const {
+        if (untold_ == 0) return std::chrono::hours(1);
+        const auto left = told_ + kInterval - std::chrono::steady_clock::now();
+        return std::max(
+            std::chrono::milliseconds(0),
+            std::chrono::duration_cast<std::chrono::milliseconds>(left) + std::chrono::milliseconds(1));
+    }
+    void tellIfDue() {
+        const auto now = std::chrono::steady_clock::now();
+        if (untold_ > 0 && now - told_ >= kInterval) tell(now);
+    }
+    // Says the untold ones now (at the end).
+    void flush() {
+        if (untold_ > 0) tell(std::chrono::steady_clock::now());
+    }
+
+private:
+    static constexpr std::chrono::seconds kInterval{1};
+    void tell(std::chrono::steady_clock::time_point now) {
+        if (untold_ == 1) {
+            std::fprintf(stderr, "tarno-sim: connection refused: %s\n", last_.c_str());
+        } else {
+            std::fprintf(stderr, "tarno-sim: %llu connections refused: %s\n",
+                         static_cast<unsigned long long>(untold_), last_.c_str());
+        }
+        told_ = now;
+        untold_ = 0;
+    }
+    std::chrono::steady_clock::time_point told_{};
+    uint64_t untold_ = 0;
+    std::string last_;
+};
+
+void serve(net::Socket listener, size_t connectionLimit, const BridgeSettings& settings) {
     using namespace std::chrono_literals;
-    ConnectionPool pool(connectionLimit);
+    ConnectionPool pool(connectionLimit, settings);
+    RefusalReport refusals;
     bool waiting = false;  // for descriptors or memory; said once
     while (true) {
-        const net::Event event = net::wait(listener, 1h);
-        if (event == net::Event::Stop) return;
+        const net::Event event = net::wait(listener, refusals.wait());
+        if (event == net::Event::Stop) {
+            refusals.flush();
+            return;
+        }
+        refusals.tellIfDue();
         if (event != net::Event::Client) continue;
         std::string error;
         bool exhausted = false;
@@ -112,8 +201,7 @@ void serve(net::Socket listener, size_t connectionLimit) {
             continue;
         }
         waiting = false;
-        if (!pool.serve(client, error))
-            std::fprintf(stderr, "tarno-sim: connection refused: %s\n", error.c_str());
+        if (!pool.serve(client, error)) refusals.refused(error);
     }
 }
 
@@ -132,7 +220,7 @@ int main(int argc, char** argv) {
     }
     std::printf("listening on %s:%d\n", listening.address.c_str(), listening.port);
     std::fflush(stdout);
-    serve(listening.socket, settings.connectionLimit);
+    serve(listening.socket, settings.connectionLimit, settings.bridge);
     net::closeSocket(listening.socket);
     return 0;
 }

@@ -6,11 +6,14 @@
 
 #include "net.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "server_calls.h"
 #include "system_sockets.h"
 #include "transport/net_platform.h"
+#include "transport/socket_waits.h"
 
 namespace tarno_sim::net {
 
@@ -116,6 +119,23 @@ bool sendAll(Socket socket, const char* data, size_t size) {
         sent += static_cast<size_t>(count);
     }
     return true;
+}
+
+Readiness waitReadable(Socket socket, std::chrono::milliseconds limit) {
+    const auto milliseconds = static_cast<int32_t>(std::min<int64_t>(limit.count(), INT32_MAX));
+    const tarno::net::WaitResult result = tarno::net::waitReadable(stream(socket), milliseconds);
+    switch (result.readiness) {
+        case tarno::net::Readiness::Readable:
+            return Readiness::Readable;
+        case tarno::net::Readiness::TimedOut:
+            return Readiness::TimedOut;
+        default:
+            return Readiness::Failed;
+    }
+}
+
+void resetOnClose(Socket socket) {
+    calls::lingerNot(socket);
 }
 
 void shutdownBoth(Socket socket) {

@@ -43,6 +43,12 @@ Socket acceptClient(Socket listener, std::string& error, bool& exhausted);
 long receive(Socket socket, char* buffer, size_t capacity);
 // Sends every byte; false when the connection failed.
 bool sendAll(Socket socket, const char* data, size_t size);
+enum class Readiness { Readable, TimedOut, Failed };
+// Waits up to limit until a receive would not block (bytes, the end of the
+// stream or an error).
+Readiness waitReadable(Socket socket, std::chrono::milliseconds limit);
+// Makes closeSocket reset the connection (RST) instead of ending it in order.
+void resetOnClose(Socket socket);
 // Ends both directions: wakes a receive or send blocked on the socket.
 void shutdownBoth(Socket socket);
 // Ends the sending direction: the client reads the end of the stream.

@@ -26,6 +26,9 @@ std::string errorText(int code);
 // The words for a status of getaddrinfo.
 std::string resolverErrorText(int status);
 
+// Sets SO_LINGER to zero: closing the socket then resets the connection.
+void lingerNot(Socket socket);
+
 // Routes SIGINT and SIGTERM (or their counterparts) to waitForStopOrClient,
 // and makes writes to a closed connection fail instead of ending the
 // program. Needs the network stack started.

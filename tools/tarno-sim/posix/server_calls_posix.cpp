@@ -67,6 +67,11 @@ std::string resolverErrorText(int status) {
     return gai_strerror(status);
 }
 
+void lingerNot(Socket socket) {
+    const linger none{1, 0};
+    setsockopt(fd(socket), SOL_SOCKET, SO_LINGER, &none, sizeof none);
+}
+
 void catchStops() {
     if (stopPipe[0] < 0 && pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     struct sigaction action {};

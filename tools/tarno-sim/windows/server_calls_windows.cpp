@@ -81,6 +81,11 @@ std::string resolverErrorText(int status) {
     return errorText(status);
 }
 
+void lingerNot(Socket socket) {
+    const linger none{1, 0};
+    setsockopt(toSocket(socket), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&none), sizeof none);
+}
+
 void catchStops() {
     if (stops.valid() || !stops.open()) return;
     SetConsoleCtrlHandler(onConsoleControl, TRUE);
