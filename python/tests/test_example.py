@@ -124,3 +124,41 @@ def test_example_interrupted_keeps_its_records_stops_and_exits_130(tmp_path: Pat
     assert rows[0][:5] == ["counter", "timestamp_ms", "state", "status", "aux_status"] and len(rows) >= 3
     assert all(len(row) == 25 for row in rows)
     check_png(image)
+
+
+def test_example_with_the_link_cut_names_the_cause_keeps_its_records_and_exits_1(
+    tmp_path: Path, python: str, tarno_sim_binary: Path
+) -> None:
+    server = subprocess.Popen([str(tarno_sim_binary), "--port", "0"], stdout=subprocess.PIPE, text=True)
+    try:
+        line = server.stdout.readline() if server.stdout else ""
+        assert line.startswith("listening on "), line
+        host, _, port = line[len("listening on ") :].strip().rpartition(":")
+        records, image = tmp_path / "records.csv", tmp_path / "records.png"
+        command = [python, str(EXAMPLE), "--host", host, "--port", port, "-n", "1000", "--skip-warmup",
+                   "--csv", str(records), "--png", str(image)]  # fmt: skip
+        process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            deadline = time.monotonic() + 150
+            while time.monotonic() < deadline and process.poll() is None:
+                if records.exists() and len(records.read_text().splitlines()) >= 3:
+                    break
+                time.sleep(0.2)
+            server.kill()  # the instrument's end of the link is gone
+            cut = time.monotonic()
+            out, err = process.communicate(timeout=60)
+        finally:
+            process.kill()
+    finally:
+        server.kill()
+        server.wait(10)
+    assert process.returncode == 1, (out, err)
+    assert time.monotonic() - cut < 15
+    last = err.strip().splitlines()[-1]
+    # The call that met the cut, not the stop that could no longer be sent.
+    assert last.startswith("measure_and_plot: failed: ") and "TARNO_FetchData" in last, err
+    assert "records written to" in last and "Traceback" not in err
+    with open(records, newline="") as file:
+        rows = list(csv.reader(file))
+    assert len(rows) >= 3 and all(len(row) == 25 for row in rows)
+    check_png(image)
