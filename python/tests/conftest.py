@@ -6,11 +6,12 @@ Simulation mode lasts for the library's life, so the tests marked ``tcp``
 
 from __future__ import annotations
 
+import json
 import os
 import subprocess
 import sys
 from pathlib import Path
-from typing import Iterator, List, Tuple
+from typing import Any, Callable, Dict, Iterator, List, Tuple
 
 import pytest
 
@@ -69,22 +70,58 @@ def tarno_sim_binary(library_path: Path) -> Path:
     return binary
 
 
+def _start_tarno_sim(binary: Path, arguments: List[str]) -> Tuple[subprocess.Popen[str], Tuple[str, int]]:
+    process = subprocess.Popen(
+        [str(binary), "--port", "0"] + arguments, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True
+    )
+    line = process.stdout.readline() if process.stdout else ""
+    if not line.startswith("listening on "):
+        process.kill()
+        pytest.fail("tarno-sim did not start: %r %s" % (line, process.stderr.read() if process.stderr else ""))
+    host, _, port = line[len("listening on ") :].strip().rpartition(":")
+    return process, (host, int(port))
+
+
+def _stop(process: subprocess.Popen[str]) -> None:
+    process.terminate()
+    process.wait(10)
+
+
 @pytest.fixture(scope="session")
 def tarno_sim(tarno_sim_binary: Path) -> Iterator[Tuple[str, int]]:
     """tarno-sim on a free port: (host, port)."""
-    process = subprocess.Popen(
-        [str(tarno_sim_binary), "--port", "0"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True
-    )
+    process, address = _start_tarno_sim(tarno_sim_binary, [])
     try:
-        line = process.stdout.readline() if process.stdout else ""
-        if not line.startswith("listening on "):
-            process.kill()
-            pytest.fail("tarno-sim did not start: %r %s" % (line, process.stderr.read() if process.stderr else ""))
-        host, _, port = line[len("listening on ") :].strip().rpartition(":")
-        yield host, int(port)
+        yield address
     finally:
-        process.terminate()
-        process.wait(10)
+        _stop(process)
+
+
+Rules = List[Dict[str, Any]]
+
+
+@pytest.fixture(scope="module")
+def tarno_sim_playing(
+    tarno_sim_binary: Path, tmp_path_factory: pytest.TempPathFactory
+) -> Iterator[Callable[[Rules], Tuple[str, int]]]:
+    """Starts tarno-sim with a scenario of the given rules (see README.md,
+    "Scenarios") and gives its (host, port); each is stopped after the
+    test module."""
+    processes: List[subprocess.Popen[str]] = []
+    directory = tmp_path_factory.mktemp("scenarios")
+
+    def start(rules: Rules) -> Tuple[str, int]:
+        scenario = directory / ("scenario-%d.json" % len(processes))
+        scenario.write_text(json.dumps({"rules": rules}))
+        process, address = _start_tarno_sim(tarno_sim_binary, ["--scenario", str(scenario)])
+        processes.append(process)
+        return address
+
+    try:
+        yield start
+    finally:
+        for process in processes:
+            _stop(process)
 
 
 @pytest.fixture(scope="session")

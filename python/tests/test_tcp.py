@@ -1,5 +1,6 @@
 """Real TCP handles: a scripted instrument for exact command texts, replies,
-refusals and buffer limits; tarno-sim for whole exchanges and time-outs."""
+refusals and buffer limits; tarno-sim for whole exchanges, and with
+scenarios for error replies, time-outs and closed connections."""
 
 from __future__ import annotations
 
@@ -9,7 +10,7 @@ import socket
 import subprocess
 import threading
 import time
-from typing import Any, Callable, Iterator, List, Tuple
+from typing import Any, Callable, Dict, Iterator, List, Tuple
 
 import pytest
 
@@ -20,6 +21,8 @@ from method_calls import METHOD_CALLS
 from scripted_peer import ScriptedPeer, answer_ok
 
 pytestmark = pytest.mark.tcp
+
+Rules = List[Dict[str, Any]]  # a tarno-sim scenario's rules
 
 
 @pytest.fixture(scope="module")
@@ -221,9 +224,16 @@ def test_every_method_not_taking_error_replies_is_covered() -> None:
     assert set(ERROR_REFUSALS) == set(METHOD_CALLS) - {"status", "set_tcp_timeout", "set_reply_timeout", "cancel"}
 
 
+@pytest.fixture(scope="module")
+def refusing(real_library: None, tarno_sim_playing: Callable[[Rules], Tuple[str, int]]) -> Iterator[tarno.Instrument]:
+    """An instrument that answers every command with "ERROR"."""
+    with tarno.open_socket(*tarno_sim_playing([{"prefix": "", "refuse": "ERROR"}])) as instrument:
+        yield instrument
+
+
 @pytest.mark.parametrize("method", sorted(ERROR_REFUSALS))
-def test_an_error_reply_is_refused_with_the_methods_own_text(instrument: tarno.Instrument, peer: ScriptedPeer, method: str) -> None:
-    peer.reply = lambda line: "ERROR"
+def test_an_error_reply_is_refused_with_the_methods_own_text(refusing: tarno.Instrument, method: str) -> None:
+    instrument = refusing
     with pytest.raises(tarno.RejectedError) as caught:
         getattr(instrument, method)(*METHOD_CALLS[method])
     assert caught.value.texts == (ERROR_REFUSALS[method] + PREFIX + "ERROR",)
@@ -441,15 +451,17 @@ def test_ports_that_would_wrap_or_are_no_integers_are_refused(
         peer.close()
 
 
-def test_exchange_failures_name_their_cause(real_library: None, tarno_sim: Tuple[str, int]) -> None:
+def test_exchange_failures_name_their_cause(
+    real_library: None, tarno_sim: Tuple[str, int], tarno_sim_playing: Callable[[Rules], Tuple[str, int]]
+) -> None:
     """Time-outs (tarno-sim leaves unknown keys and some commands unanswered)
-    and a vanished peer, each on its own handle, in parallel."""
-    gone = ScriptedPeer()
+    and a peer that closes the connection, each on its own handle, in
+    parallel."""
+    closing = tarno_sim_playing([{"prefix": "", "close": "instead"}])
     handles = run_in_parallel(
         [lambda: tarno.open_socket(*tarno_sim), lambda: tarno.open_socket(*tarno_sim),
-         lambda: tarno.open_socket("127.0.0.1", gone.port)]
+         lambda: tarno.open_socket(*closing)]
     )  # fmt: skip
-    gone.close()
     errors = run_in_parallel(
         [lambda: handles[0].get_config("no_such_key"), lambda: handles[1].is_data(), lambda: handles[2].idle()]
     )
@@ -462,43 +474,34 @@ def test_exchange_failures_name_their_cause(real_library: None, tarno_sim: Tuple
         handle.close()
 
 
-def test_simultaneous_refusals_keep_their_own_texts(real_library: None) -> None:
+def test_simultaneous_refusals_keep_their_own_texts(
+    real_library: None, tarno_sim_playing: Callable[[Rules], Tuple[str, int]]
+) -> None:
+    """Six instruments that each refuse a second after the command, so that
+    the refusals come at about the same moment."""
     calls = [
-        ("stop", "MEASure:STOP"),
-        ("idle", "MEASure:IDLE"),
-        ("fetch_data", "FetchData"),
-        ("warm_up", "Warmup"),
-        ("qfit", "QFit"),
-        ("info", "Info"),
+        ("stop", "MEASure:STOP", "MEASure:STOP"),
+        ("idle", "MEASure:IDLE", "MEASure:IDLE"),
+        ("fetch_data", "MEASure:FETChdata?", "FetchData"),
+        ("warm_up", "SYSTem:WARMup?", "Warmup"),
+        ("qfit", "MEASURE:QFIT?", "QFit"),
+        ("info", "SYSTEM:Info?", "Info"),
     ]
-    release = threading.Event()
-    peers = [ScriptedPeer() for _ in calls]
+    address = tarno_sim_playing(
+        [{"command": command, "refuse": "ERROR %d" % n, "delay": 1} for n, (_, command, _) in enumerate(calls)]
+    )
+    instruments = run_in_parallel([lambda: tarno.open_socket(*address) for _ in calls])
     try:
-        for n, peer in enumerate(peers):
-            peer.hold = release
-            peer.reply = lambda line, n=n: "ERROR %d" % n
-        instruments = run_in_parallel([lambda p=p: tarno.open_socket("127.0.0.1", p.port) for p in peers])
-        release.clear()
-        pending = [
-            lambda i=instrument, m=method: getattr(i, m)() for instrument, (method, _) in zip(instruments, calls)
-        ]
-        results: List[Any] = []
-        runner = threading.Thread(target=lambda: results.extend(run_in_parallel(pending)))
-        runner.start()
-        for peer in peers:
-            assert peer.wait_received(1)
-        release.set()  # every peer refuses at once
-        runner.join(60)
-        for n, ((_, prefix), error) in enumerate(zip(calls, results)):
+        results = run_in_parallel(
+            [lambda i=instrument, m=method: getattr(i, m)() for instrument, (method, _, _) in zip(instruments, calls)]
+        )
+        for n, ((_, _, prefix), error) in enumerate(zip(calls, results)):
             assert isinstance(error, tarno.RejectedError)
             assert error.texts == ("%s%sERROR %d" % (prefix, PREFIX, n),)
         assert queued_failure_texts(instruments[0]) == []
+    finally:
         for instrument in instruments:
             instrument.close()
-    finally:
-        release.set()
-        for peer in peers:
-            peer.close()
 
 
 def test_closed_handle(real_library: None, tarno_sim: Tuple[str, int]) -> None:
@@ -626,29 +629,27 @@ def test_eight_threads_on_eight_instruments_each_get_their_own_refusal_texts(rea
             peer.close()
 
 
-def test_the_timeout_ends_a_call_without_reply_and_can_be_set(real_library: None) -> None:
-    peer = ScriptedPeer()
-    peer.reply = lambda line: None
-    try:
-        with tarno.open_socket("127.0.0.1", peer.port, timeout=0.3) as instrument:
-            assert instrument.timeout == 0.3
-            start = time.monotonic()
-            with pytest.raises(tarno.ReplyTimeoutError) as caught:
-                instrument.idle()
-            assert 0.25 <= time.monotonic() - start < 3
-            assert isinstance(caught.value, tarno.ExchangeError) and isinstance(caught.value, TimeoutError)
-            assert caught.value.code == -1 and caught.value.texts == ("no reply within 0.3 s",)
-            instrument.timeout = 2
-            assert instrument.timeout == 2.0
-            instrument.set_reply_timeout(500)
-            assert instrument.timeout == 0.5
-            for bad, error in [(0, ValueError), (0.0001, ValueError), (3601, ValueError), (float("nan"), ValueError),
-                               ("1", TypeError), (True, TypeError)]:  # fmt: skip
-                with pytest.raises(error):
-                    instrument.timeout = bad  # type: ignore[assignment]
-            assert instrument.timeout == 0.5
-    finally:
-        peer.close()
+def test_the_timeout_ends_a_call_without_reply_and_can_be_set(
+    real_library: None, tarno_sim_playing: Callable[[Rules], Tuple[str, int]]
+) -> None:
+    address = tarno_sim_playing([{"command": "MEASure:IDLE", "no_reply": True}])
+    with tarno.open_socket(*address, timeout=0.3) as instrument:
+        assert instrument.timeout == 0.3
+        start = time.monotonic()
+        with pytest.raises(tarno.ReplyTimeoutError) as caught:
+            instrument.idle()
+        assert 0.25 <= time.monotonic() - start < 3
+        assert isinstance(caught.value, tarno.ExchangeError) and isinstance(caught.value, TimeoutError)
+        assert caught.value.code == -1 and caught.value.texts == ("no reply within 0.3 s",)
+        instrument.timeout = 2
+        assert instrument.timeout == 2.0
+        instrument.set_reply_timeout(500)
+        assert instrument.timeout == 0.5
+        for bad, error in [(0, ValueError), (0.0001, ValueError), (3601, ValueError), (float("nan"), ValueError),
+                           ("1", TypeError), (True, TypeError)]:  # fmt: skip
+            with pytest.raises(error):
+                instrument.timeout = bad  # type: ignore[assignment]
+        assert instrument.timeout == 0.5
 
 
 INTERRUPTED_CALL = """
