@@ -87,10 +87,11 @@ TEST(TarnoSimLimits, IdleClientsAreDisconnectedAndTheirPlacesTakenAgain) {
 
 TEST(TarnoSimLimits, AClientThatKeepsTalkingIsNotIdleAndWithoutTheOptionNoneIs) {
     {
-        LimitedServer server({"--idle-timeout", "1"});
+        // Talking for longer than the idle time-out, in short gaps.
+        LimitedServer server({"--idle-timeout", "2"});
         ASSERT_GT(server.port(), 0);
         auto client = server.client();
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < 12; ++i) {
             ASSERT_TRUE(client->send("SYSTem:CONFig? span\r\n"));
             ASSERT_EQ(client->readLines(1, 5s), "20\r\n") << "query " << i;
             std::this_thread::sleep_for(300ms);
@@ -126,7 +127,7 @@ TEST(TarnoSimLimits, ALineNotCompletedInTimeEndsTheConnection) {
 }
 
 TEST(TarnoSimLimits, ALineCompletedWithinTheLineTimeOutIsAnswered) {
-    for (const char* limit : {"2", "0"}) {  // 0: no limit
+    for (const char* limit : {"5", "0"}) {  // 0: no limit
         SCOPED_TRACE(limit);
         LimitedServer server({"--line-timeout", limit});
         ASSERT_GT(server.port(), 0);

@@ -3,6 +3,7 @@
 // files.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <functional>
 #include <thread>
@@ -127,15 +128,31 @@ TEST_F(TarnoSimScenario, OccurrenceAndUsesPickWhichLinesARuleActsOn) {
 }
 
 TEST_F(TarnoSimScenario, ADelayWithinTheTimeOutOnlyMakesTheReplySlow) {
-    auto server = ScenarioServer::withText(R"({"rules": [{"command": "SYSTEM:Info?", "delay": 1}]})");
+    auto server = ScenarioServer::withText(R"({"rules": [
+        {"command": "SYSTEM:Info?", "delay": 1},
+        {"command": "SYSTem:CONFig? speed", "refuse": "ERROR busy", "delay": 1}
+    ]})");
     ASSERT_GT(server->port(), 0);
     Connection instrument(server->port());
     ASSERT_TRUE(instrument);
     InfoRecord info{};
-    const Clock::time_point start = Clock::now();
+    Clock::time_point start = Clock::now();
     EXPECT_EQ(outcome(TARNO_Info(instrument.get(), &info)), (Outcome{RESULT_OK, ""}));
     EXPECT_GE(Clock::now() - start, 900ms);
     EXPECT_EQ(std::string(info.serial_number, 6), "TS0001");
+    start = Clock::now();
+    EXPECT_EQ(speed(instrument.get()),
+              "-2 GetConfig command execute failed. Received message is: ERROR busy");
+    EXPECT_GE(Clock::now() - start, 900ms);
+}
+
+TEST_F(TarnoSimScenario, TheServerEndsAtOnceWhileAReplyIsDelayed) {
+    auto server = ScenarioServer::withText(R"({"rules": [{"command": "SYSTEM:Info?", "delay": 3600}]})");
+    ASSERT_GT(server->port(), 0);
+    RawTcpClient client("127.0.0.1", server->port());
+    ASSERT_TRUE(client.send("SYSTEM:Info?\r\n"));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(server->process().stop(SIGTERM, 10s), 0);
 }
 
 // The reply comes after the call's time-out: either while the next call

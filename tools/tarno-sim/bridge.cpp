@@ -15,6 +15,8 @@ constexpr std::chrono::seconds kLongestAnswer{30};
 // The longest a receiver waits in one piece, so that it sees a stop even
 // where shutting the socket down does not wake a wait.
 constexpr std::chrono::milliseconds kLongestWait{500};
+// The most unasked lines waiting for their time on one connection.
+constexpr size_t kMostScheduled = 4096;
 
 using Clock = std::chrono::steady_clock;
 
@@ -145,6 +147,9 @@ Bridge::Step Bridge::feed(const std::string& line) {
     if (rule && rule->answer == Rule::Answer::Text) post(rule->text + "\r\n");
     for (const Rule* send : decision.sends) {
         if (send->delay.count() > 0) {
+            // A client that keeps asking cannot make the schedule grow
+            // without bound: past the limit its lines are dropped.
+            if (unasked_.size() >= kMostScheduled) continue;
             unasked_.push_back({Clock::now() + send->delay, send->text + "\r\n"});
             ++scheduled_;
             changed_.notify_all();
