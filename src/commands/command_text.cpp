@@ -1,23 +1,31 @@
 #include "commands/command_text.h"
 
-#include "core/c_locale.h"
+#include "core/c_numbers.h"
 
 namespace tarno {
 
 std::string decimal(int32_t value) {
-    return formatC("%d", static_cast<int>(value));
+    std::string text;
+    appendInteger(text, value);
+    return text;
 }
 
 std::string unsignedDecimal(uint32_t value) {
-    return formatC("%u", static_cast<unsigned>(value));
+    std::string text;
+    appendInteger(text, value);
+    return text;
 }
 
 std::string threeDecimals(float value) {
-    return formatC("%.3f", static_cast<double>(value));
+    std::string text;
+    appendFixed(text, value, 3);
+    return text;
 }
 
 std::string sixDecimals(float value) {
-    return formatC("%f", static_cast<double>(value));
+    std::string text;
+    appendFixed(text, value, 6);
+    return text;
 }
 
 std::string withArguments(std::string_view word, std::initializer_list<std::string_view> arguments) {
@@ -32,21 +40,22 @@ std::string withArguments(std::string_view word, std::initializer_list<std::stri
 }
 
 std::string qtfScanText(const QtfScanParams& p) {
-    return formatC("MEASure:QTFScan %.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%d", double{p.p1}, double{p.p2},
-                   double{p.p3}, double{p.p4}, double{p.p5}, double{p.p6}, double{p.p7}, double{p.p8},
-                   int{p.p9});
+    return withArguments("MEASure:QTFScan", {threeDecimals(p.p1), threeDecimals(p.p2), threeDecimals(p.p3),
+                                             threeDecimals(p.p4), threeDecimals(p.p5), threeDecimals(p.p6),
+                                             threeDecimals(p.p7), threeDecimals(p.p8), decimal(p.p9)});
 }
 
 std::string onPeakText(const OnPeakParams& p) {
-    return formatC("MEASure:ONPEak %d,%.3f,%.3f,%d,%.3f,%d,%d,%d,%d,%.3f", int{p.p1}, double{p.p2},
-                   double{p.p3}, int{p.p4}, double{p.p5}, int{p.p6}, int{p.p7}, int{p.p8}, int{p.p9},
-                   double{p.p10});
+    return withArguments("MEASure:ONPEak", {decimal(p.p1), threeDecimals(p.p2), threeDecimals(p.p3),
+                                            decimal(p.p4), threeDecimals(p.p5), decimal(p.p6), decimal(p.p7),
+                                            decimal(p.p8), decimal(p.p9), threeDecimals(p.p10)});
 }
 
 std::string peakSweepText(const PeakSweepParams& p) {
-    return formatC("MEASure:PEAKsweep %.3f,%.3f,%d,%d,%d,%.3f,%.3f,%.3f,%.3f,%d", double{p.p1}, double{p.p2},
-                   int{p.p3}, int{p.p4}, int{p.p5}, double{p.p6}, double{p.p7}, double{p.p8}, double{p.p9},
-                   int{p.p10});
+    return withArguments(
+        "MEASure:PEAKsweep",
+        {threeDecimals(p.p1), threeDecimals(p.p2), decimal(p.p3), decimal(p.p4), decimal(p.p5),
+         threeDecimals(p.p6), threeDecimals(p.p7), threeDecimals(p.p8), threeDecimals(p.p9), decimal(p.p10)});
 }
 
 std::string sweepLaserText(const SweepLaserParams& p) {

@@ -1,8 +1,9 @@
 #pragma once
 
-// Writing arguments into command texts: printf formats in the C locale (a
-// full stop as decimal point whatever locale the application has set), and
-// the command word, a blank and comma-separated arguments.
+// Writing arguments into command texts: each number as printf's format in
+// the C locale writes it (a full stop as decimal point whatever locale the
+// application has set), and the command word, a blank and comma-separated
+// arguments.
 
 #include <cstdint>
 #include <initializer_list>
@@ -17,7 +18,8 @@ namespace tarno {
 std::string decimal(int32_t value);
 // "%u": the value read as unsigned.
 std::string unsignedDecimal(uint32_t value);
-// "%.3f" of the value widened to double, rounded as printf rounds.
+// "%.3f" of the value widened to double: rounded from its exact binary
+// value, ties to even.
 std::string threeDecimals(float value);
 // "%f" of the value widened to double: six decimals.
 std::string sixDecimals(float value);
@@ -26,7 +28,8 @@ std::string sixDecimals(float value);
 // ends in the blank).
 std::string withArguments(std::string_view word, std::initializer_list<std::string_view> arguments);
 
-// The texts that start the measurement procedures, fields in record order.
+// The texts that start the measurement procedures: withArguments with the
+// fields in record order.
 std::string qtfScanText(const QtfScanParams& params);
 std::string onPeakText(const OnPeakParams& params);
 std::string peakSweepText(const PeakSweepParams& params);

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <limits>
 
-#include "core/c_locale.h"
+#include "core/c_numbers.h"
 
 namespace tarno {
 namespace {
@@ -94,12 +94,9 @@ int64_t toInt64(std::string_view text) {
 }
 
 float toFloat(std::string_view text) {
-    const std::string terminated(text);
-    const char* end = nullptr;
-    bool rangeError = false;
-    const float value = strtofC(terminated.c_str(), &end, &rangeError);
-    if (end == terminated.c_str() || rangeError) throw MalformedReply{};
-    return value;
+    const ParsedFloat number = parseFloat(text);
+    if (number.length == 0 || number.outOfRange) throw MalformedReply{};
+    return number.value;
 }
 
 }  // namespace tarno

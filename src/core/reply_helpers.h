@@ -42,8 +42,9 @@ void copyValue(std::string_view field, char* destination, size_t capacity);
 int32_t toInt(std::string_view text);
 int64_t toInt64(std::string_view text);
 
-// The C library's text-to-float conversion in the C locale; trailing bytes
-// are ignored. Throws when nothing was converted or on a range error.
+// The number at the start of text as strtof reads it in the C locale
+// (parseFloat); trailing bytes are ignored. Throws when nothing was converted
+// or on a range error.
 float toFloat(std::string_view text);
 
 }  // namespace tarno

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/c_locale.h"
+#include "core/c_numbers.h"
 #include "simulator/config_table.h"
 #include "simulator/network_settings.h"
 #include "simulator/simulator.h"
@@ -125,10 +125,14 @@ void simulator::reply_periphery(std::string_view) {
     double flow = measured((draw() % 201) / 1000.0 - 0.1);
     if (mode.load() == 0) flow = measured((draw() % 201) / 100.0 + 999);
     const double humidity = measured((draw() % 41) + 19980);
-    push_reply(
-        formatC("State=%d,counter_sweep=%d,timestamp=%d,setpoint_f=%f,P_Pr_CTL=%f,S_Flow_CTL=%f,"
-                "T_Flow_CTL=%f,T_Laser_TEC=%f,I_laser_TEC=%f,T_Tube_TEC=%f,AH_ADM=%f,T_ADM=%f",
-                0, 0, 0, 0.0, pressure, flow, 0.0, 0.0, 0.0, 0.0, humidity, 0.0));
+    std::string line = "State=0,counter_sweep=0,timestamp=0,setpoint_f=0.000000,P_Pr_CTL=";
+    appendFixed(line, pressure, 6);
+    line += ",S_Flow_CTL=";
+    appendFixed(line, flow, 6);
+    line += ",T_Flow_CTL=0.000000,T_Laser_TEC=0.000000,I_laser_TEC=0.000000,T_Tube_TEC=0.000000,AH_ADM=";
+    appendFixed(line, humidity, 6);
+    line += ",T_ADM=0.000000";
+    push_reply(line);
 }
 
 // Field 2 is real monotonic time since the first fetch after a reset. Under a
@@ -145,10 +149,24 @@ void simulator::reply_data_line(std::string_view) {
     const int32_t count = ++fetch_count;
     const int64_t milliseconds = (now - fetch_time_base.load()) / 1000000;
     const int32_t settling = on_peak_settled.load() ? 0 : 1;
-    push_reply(formatC(
-        "a=0,a=%d,a=%d,a=0,a=0,a=0,a=0,a=0,a=0,a=0,a=0,a=0,a=0,a=0,a=%.3f,a=%.3f,a=%.3f,"
-        "a=0,a=0,a=0,a=0,a=%.3f,a=%f,a=%d,a=1,a=1",
-        count, static_cast<int>(milliseconds), field14, field15, field16, field21, field22, settling));
+    std::string line = "a=0,a=";
+    appendInteger(line, count);
+    line += ",a=";
+    appendInteger(line, static_cast<int32_t>(milliseconds));
+    line += ",a=0,a=0,a=0,a=0,a=0,a=0,a=0,a=0,a=0,a=0,a=0,a=";
+    appendFixed(line, field14, 3);
+    line += ",a=";
+    appendFixed(line, field15, 3);
+    line += ",a=";
+    appendFixed(line, field16, 3);
+    line += ",a=0,a=0,a=0,a=0,a=";
+    appendFixed(line, field21, 3);
+    line += ",a=";
+    appendFixed(line, field22, 6);
+    line += ",a=";
+    appendInteger(line, settling);
+    line += ",a=1,a=1";
+    push_reply(line);
     pause(std::chrono::seconds(1));
 }
 

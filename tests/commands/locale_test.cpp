@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "instrument_fixture.h"
+#include "support/comma_locale.h"
 
 namespace tarno::test {
 namespace {
@@ -18,7 +19,7 @@ protected:
     // The locale is switched before any thread of the handle exists.
     void SetUp() override {
         takeAllErrors();
-        if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+        if (setCommaLocale() == nullptr) GTEST_SKIP() << "no German locale is installed";
     }
     void TearDown() override {
         std::setlocale(LC_ALL, "C");

@@ -8,6 +8,8 @@
 #include <limits>
 #include <optional>
 
+#include "support/comma_locale.h"
+
 namespace tarno {
 namespace {
 
@@ -122,8 +124,7 @@ TEST(ToFloat, BehavesAsStrtof) {
 }
 
 TEST(ToFloat, IgnoresTheApplicationsLocale) {
-    const char* german = std::setlocale(LC_ALL, "de_DE.UTF-8");
-    if (german == nullptr) GTEST_SKIP() << "de_DE.UTF-8 locale not installed";
+    if (test::setCommaLocale() == nullptr) GTEST_SKIP() << "no German locale installed";
     EXPECT_EQ(toFloat("1.5"), 1.5f);
     EXPECT_EQ(toFloat("1,5"), 1.0f);
     std::setlocale(LC_ALL, "C");

@@ -1,13 +1,18 @@
 #include "simulator_probe.h"
 
-#include "core/c_locale.h"
+#include <cstdio>
 
 namespace tarno::test {
 
-std::vector<std::string> measuredTexts(const char* format, double base, int32_t count, double divisor) {
+// printf in the test's C locale: a reference apart from the simulator's own
+// number writing.
+std::vector<std::string> measuredTexts(int decimals, double base, int32_t count, double divisor) {
     std::vector<std::string> texts;
     for (int32_t k = 0; k < count; ++k) {
-        texts.push_back(formatC(format, static_cast<double>(static_cast<float>(k / divisor + base))));
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*f", decimals,
+                      static_cast<double>(static_cast<float>(k / divisor + base)));
+        texts.push_back(text);
     }
     return texts;
 }

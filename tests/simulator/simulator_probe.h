@@ -104,8 +104,8 @@ inline std::vector<std::string> fieldValues(const std::string& reply) {
     return values;
 }
 
-// The texts that "%f" (or "%.3f") gives for base + k / divisor, k from 0 to
-// count - 1, each computed in double and held as float.
-std::vector<std::string> measuredTexts(const char* format, double base, int32_t count, double divisor);
+// The texts that "%.*f" with decimals gives for base + k / divisor, k from 0
+// to count - 1, each computed in double and held as float.
+std::vector<std::string> measuredTexts(int decimals, double base, int32_t count, double divisor);
 
 }  // namespace tarno::test

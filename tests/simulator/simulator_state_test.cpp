@@ -19,10 +19,10 @@ bool oneOf(const std::vector<std::string>& texts, const std::string& text) {
 }
 
 struct PeripheryBands {
-    std::vector<std::string> pressure = measuredTexts("%f", 719.8, 41, 100);
-    std::vector<std::string> idleFlow = measuredTexts("%f", -0.1, 201, 1000);
-    std::vector<std::string> purgeFlow = measuredTexts("%f", 999, 201, 100);
-    std::vector<std::string> humidity = measuredTexts("%f", 19980, 41, 1);
+    std::vector<std::string> pressure = measuredTexts(6, 719.8, 41, 100);
+    std::vector<std::string> idleFlow = measuredTexts(6, -0.1, 201, 1000);
+    std::vector<std::string> purgeFlow = measuredTexts(6, 999, 201, 100);
+    std::vector<std::string> humidity = measuredTexts(6, 19980, 41, 1);
 };
 
 // Checks one periphery line against the bands; returns its flow text.
@@ -79,11 +79,11 @@ TEST(SimulatorState, PeripheryFlowFollowsPurgeAndIdle) {
 TEST(SimulatorState, DataLineFieldsLieInTheirBands) {
     SpeedUp speed(100);
     SimulatorProbe probe;
-    const std::vector<std::string> field14 = measuredTexts("%.3f", 1.79, 210, 1000);
-    const std::vector<std::string> field15 = measuredTexts("%.3f", 399.9, 21, 100);
-    const std::vector<std::string> field16 = measuredTexts("%.3f", 19.5, 101, 100);
-    const std::vector<std::string> field21 = measuredTexts("%.3f", 19980, 41, 1);
-    const std::vector<std::string> field22 = measuredTexts("%f", 15, 100, 10);
+    const std::vector<std::string> field14 = measuredTexts(3, 1.79, 210, 1000);
+    const std::vector<std::string> field15 = measuredTexts(3, 399.9, 21, 100);
+    const std::vector<std::string> field16 = measuredTexts(3, 19.5, 101, 100);
+    const std::vector<std::string> field21 = measuredTexts(3, 19980, 41, 1);
+    const std::vector<std::string> field22 = measuredTexts(6, 15, 100, 10);
     std::set<std::string> distinct;
     for (int fetch = 1; fetch <= 10; ++fetch) {
         const std::optional<std::string> reply = probe.ask("MEASure:FETChdata?");

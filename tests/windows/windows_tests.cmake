@@ -144,12 +144,6 @@ if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${TARNO_WINDOWS_TESTS}/wine_gaps.cmake)
 endif()
 
-# Number conversions under a comma-decimal Windows locale.
-add_executable(test_windows ${TARNO_WINDOWS_TESTS}/c_locale_windows_test.cpp)
-target_link_libraries(test_windows PRIVATE tarno_test_support GTest::gtest_main)
-target_compile_options(test_windows PRIVATE ${TARNO_WARNINGS})
-gtest_discover_tests(test_windows DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
-
 # A COM port under Wine: COM5 of the prefix mapped onto a pseudo-terminal with
 # a scripted instrument (or tarno-sim) on its other end.
 if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "wine")
