@@ -29,8 +29,11 @@ std::string sixDecimals(float value) {
 }
 
 std::string withArguments(std::string_view word, std::initializer_list<std::string_view> arguments) {
-    std::string text(word);
-    text.push_back(' ');
+    size_t length = word.size() + 1;
+    for (std::string_view argument : arguments) length += argument.size() + 1;
+    std::string text;
+    text.reserve(length);
+    text.append(word).push_back(' ');
     const char* separator = "";
     for (std::string_view argument : arguments) {
         text.append(separator).append(argument);

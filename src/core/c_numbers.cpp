@@ -267,13 +267,21 @@ void appendInteger(std::string& text, uint32_t value) {
 
 void appendFixed(std::string& text, double value, int decimals) {
     decimals = std::max(decimals, 0);
-    // A sign, up to 309 digits before the point, the point and the decimals.
+    // Most numbers fit on the stack; the rest get room for a sign, up to 309
+    // digits before the point, the point and the decimals.
+    char small[64];
+    const std::to_chars_result result =
+        std::to_chars(small, small + sizeof small, value, std::chars_format::fixed, decimals);
+    if (result.ec == std::errc()) {
+        text.append(small, result.ptr);
+        return;
+    }
     const size_t start = text.size();
     text.resize(start + 311 + static_cast<size_t>(decimals));
     char* const first = &text[start];
-    const std::to_chars_result result =
+    const std::to_chars_result large =
         std::to_chars(first, text.data() + text.size(), value, std::chars_format::fixed, decimals);
-    text.resize(start + static_cast<size_t>(result.ptr - first));
+    text.resize(start + static_cast<size_t>(large.ptr - first));
 }
 
 ParsedFloat parseFloat(std::string_view text) {

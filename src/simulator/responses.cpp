@@ -125,7 +125,10 @@ void simulator::reply_periphery(std::string_view) {
     double flow = measured((draw() % 201) / 1000.0 - 0.1);
     if (mode.load() == 0) flow = measured((draw() % 201) / 100.0 + 999);
     const double humidity = measured((draw() % 41) + 19980);
-    std::string line = "State=0,counter_sweep=0,timestamp=0,setpoint_f=0.000000,P_Pr_CTL=";
+    // Room for the whole line at once.
+    std::string line;
+    line.reserve(256);
+    line += "State=0,counter_sweep=0,timestamp=0,setpoint_f=0.000000,P_Pr_CTL=";
     appendFixed(line, pressure, 6);
     line += ",S_Flow_CTL=";
     appendFixed(line, flow, 6);
@@ -149,7 +152,9 @@ void simulator::reply_data_line(std::string_view) {
     const int32_t count = ++fetch_count;
     const int64_t milliseconds = (now - fetch_time_base.load()) / 1000000;
     const int32_t settling = on_peak_settled.load() ? 0 : 1;
-    std::string line = "a=0,a=";
+    std::string line;
+    line.reserve(256);
+    line += "a=0,a=";
     appendInteger(line, count);
     line += ",a=";
     appendInteger(line, static_cast<int32_t>(milliseconds));
