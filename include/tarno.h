@@ -71,6 +71,12 @@
  * (at most 1 MiB) is kept per handle, so neither an instrument that streams
  * without line ends nor one that floods lines can exhaust the application's
  * memory.
+ * Out of memory, no function crashes, leaks or lets an exception out: an open
+ * gives null, SC_Connect TARNO_INVALID_SOCKET, TARNO_list -2 or -4, an
+ * instrument function RESULT_FAILED (see there). TARNO_Init, TARNO_Release,
+ * TARNO_close_handle, TARNO_SetTCPTimeout, TARNO_GetError, the SC_*
+ * functions but SC_Connect, and the extension functions allocate no memory
+ * of their own.
  * docs/reliability.md lists what the library promises under faults.
  */
 #ifndef TARNO_H
@@ -393,7 +399,14 @@ typedef struct SweepLaserParams {
  * those after it their old ones, except that a text field of PeripheryRecord
  * or InfoRecord whose value is missing or too long is left all zero. A reply
  * with too few fields, or a FetchDataRecord state longer than 20 characters,
- * writes nothing. */
+ * writes nothing.
+ * Out of memory, an instrument function returns RESULT_FAILED with an empty
+ * failure text: TARNO_GetLastFailure gives it, and it is queued for
+ * TARNO_GetError when memory ran out once the command was queued (as for a
+ * reply time-out). Memory running out while a reply is read ends the
+ * handle's conversation as when the connection is gone, with the failure
+ * value -10055 (Winsock's "no buffer space"): close the handle and open it
+ * again. */
 
 /* "MEASure:IDLE", reply "OK". */
 TARNO_API int32_t TARNO_CALL TARNO_Idle(TARNO_HANDLE handle);

@@ -26,7 +26,7 @@ inline bool anyNull(std::initializer_list<const void*> pointers) {
 template <class Make>
 int32_t callWithStorage(TARNO_HANDLE handle, std::initializer_list<const void*> pointers,
                         Make&& make) noexcept {
-    if (anyNull(pointers)) return guarded<int32_t>(RESULT_FAILED, failWithoutText);
+    if (anyNull(pointers)) return guardedCall(failWithoutText);
     return callInstrument(handle, std::forward<Make>(make));
 }
 
@@ -41,7 +41,7 @@ inline std::string lineBreakRefusal(std::string_view commandWord) {
 template <class Make>
 int32_t callWithText(TARNO_HANDLE handle, std::string_view commandWord, const char* text,
                      std::initializer_list<const void*> storage, Make&& make) noexcept {
-    return guarded<int32_t>(RESULT_FAILED, [&]() -> int32_t {
+    return guardedCall([&]() -> int32_t {
         if (handle == nullptr || text == nullptr || anyNull(storage)) return failWithoutText();
         if (containsLineBreak(text)) return refuseArgument(lineBreakRefusal(commandWord));
         return callInstrument(handle, std::forward<Make>(make));

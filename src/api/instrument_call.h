@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "api/last_failure.h"
 #include "core/command.h"
 #include "core/communicator.h"
 #include "tarno.h"
@@ -21,6 +22,19 @@ Result guarded(Result onFailure, Body&& body) noexcept {
         return std::forward<Body>(body)();
     } catch (...) {
         return onFailure;
+    }
+}
+
+// guarded for the instrument functions: out of memory (the only exception
+// they meet), RESULT_FAILED, the thread's last outcome a failure with an
+// empty text, and no text queued.
+template <class Body>
+int32_t guardedCall(Body&& body) noexcept {
+    try {
+        return std::forward<Body>(body)();
+    } catch (...) {
+        recordFailure(std::string());
+        return RESULT_FAILED;
     }
 }
 
@@ -44,7 +58,7 @@ int32_t failWithoutText();
 // make() builds the command (returned by value) and it is executed.
 template <class Make>
 int32_t callInstrument(TARNO_HANDLE handle, Make&& make) noexcept {
-    return guarded<int32_t>(RESULT_FAILED, [&]() -> int32_t {
+    return guardedCall([&]() -> int32_t {
         if (handle == nullptr) return failWithoutText();
         auto command = make();
         return execute(handle, command);

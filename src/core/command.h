@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,13 +52,16 @@ public:
 
 protected:
     // Runs parse; on success sets succeeded, on MalformedReply (or any other
-    // failure) sets failureText to failurePrefix(refusalWord()) + reply. Sets
-    // finished either way.
+    // failure) sets failureText to failurePrefix(refusalWord()) + reply. Out
+    // of memory, the reply is not judged: the command ends as a transport
+    // failure without text. Sets finished either way.
     template <class Parse>
     void judge(const std::string& reply, Parse&& parse) noexcept {
         try {
             parse();
             succeeded = true;
+        } catch (const std::bad_alloc&) {
+            failTransport(std::string());
         } catch (...) {
             refuse(reply);
         }

@@ -388,10 +388,9 @@ int32_t ICommunicator::readOnce(std::unique_lock<std::mutex>& lock, std::chrono:
         // Out of memory: reading ends as on a transport failure.
         readerEnded_ = true;
         completed_.clear();
-        try {
-            endText_ = transportErrorText(kOutOfMemoryCode);
-        } catch (...) {
-            endText_.clear();
+        if (!outOfMemoryText_.empty()) {
+            endText_ = std::move(outOfMemoryText_);
+            outOfMemoryText_.clear();
         }
     }
     if (sleepers_ > 0) changed_.notify_all();

@@ -187,6 +187,9 @@ private:
     ReplyEntry reply_;                   // its reply
     std::string transportText_;          // a transport-error line seen during the wait
     std::string endText_;                // why reading ended
+    // endText_ when memory runs out, made beforehand: making it then could
+    // fail too.
+    std::string outOfMemoryText_ = std::string(kCommunicationError) + std::to_string(kOutOfMemoryCode);
     IdleWatch idleWatch_;
     uint64_t turns_ = 0;        // turns taken so far
     uint64_t cancels_ = 0;      // cancel() calls so far: a call's epoch

@@ -1,5 +1,7 @@
 #include "simulator/simulator_communicator.h"
 
+#include <memory>
+
 namespace tarno {
 
 // The engine's callers end first; then the simulator member stops and joins
@@ -23,9 +25,9 @@ void simulator_communicator::close() {
 }
 
 ICommunicator* openSimulatedHandle() {
-    auto* communicator = new simulator_communicator();
+    auto communicator = std::make_unique<simulator_communicator>();
     communicator->startReader();
-    return communicator;
+    return communicator.release();
 }
 
 }  // namespace tarno

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "discovery/descriptor_text.h"
 #include "discovery/device_table.h"
@@ -32,9 +33,10 @@ bool isHexDigit(char c) {
 }  // namespace
 
 std::optional<std::string> read_attribute(const std::string& path) {
+    // Allocated first: out of memory, no descriptor is left open.
+    std::string text(kMaxAttributeBytes, '\0');
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
-    std::string text(kMaxAttributeBytes, '\0');
     size_t used = 0;
     while (used < text.size()) {
         const ssize_t count = ::read(fd, &text[used], text.size() - used);
@@ -54,20 +56,20 @@ std::optional<std::string> read_attribute(const std::string& path) {
 
 bool list_folder(const std::string& path, std::vector<std::string>& names, int& error) {
     names.clear();
-    DIR* folder = ::opendir(path.c_str());
+    // Closed however the listing ends, out of memory included.
+    const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(path.c_str()), ::closedir);
     if (folder == nullptr) {
         error = errno;
         return false;
     }
     while (true) {
         errno = 0;
-        const dirent* item = ::readdir(folder);
+        const dirent* item = ::readdir(folder.get());
         if (item == nullptr) break;
         if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0)
             names.emplace_back(item->d_name);
     }
     error = errno;
-    ::closedir(folder);
     return error == 0;
 }
 
@@ -77,11 +79,9 @@ bool path_exists(const std::string& path) {
 }
 
 std::string resolved_path(const std::string& path) {
-    char* resolved = ::realpath(path.c_str(), nullptr);
+    const std::unique_ptr<char, void (*)(void*)> resolved(::realpath(path.c_str(), nullptr), std::free);
     if (resolved == nullptr) return {};
-    std::string result(resolved);
-    std::free(resolved);
-    return result;
+    return std::string(resolved.get());
 }
 
 bool natural_less(const std::string& a, const std::string& b) {

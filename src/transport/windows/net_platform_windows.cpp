@@ -4,6 +4,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <memory>
 #include <string>
 
 #include "transport/net_platform.h"
@@ -50,6 +51,8 @@ std::vector<std::string> resolveStream(const char* host, int32_t port) {
     addrinfo* found = nullptr;
     const std::string service = std::to_string(port);
     if (getaddrinfo(host, service.c_str(), &hints, &found) != 0) return addresses;
+    // Freed however the loop ends, out of memory included.
+    const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owned(found, freeaddrinfo);
     for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
         char text[NI_MAXHOST];
         if (getnameinfo(entry->ai_addr, static_cast<socklen_t>(entry->ai_addrlen), text, sizeof text, nullptr,
@@ -57,7 +60,6 @@ std::vector<std::string> resolveStream(const char* host, int32_t port) {
             addresses.emplace_back(text);
         }
     }
-    freeaddrinfo(found);
     return addresses;
 }
 
