@@ -279,7 +279,7 @@ TARNO_API int32_t TARNO_CALL SC_Disconnect(TARNO_SOCKET socket);
 /* ------------------------------------------------------------------------ */
 /* Records                                                                   */
 /* ------------------------------------------------------------------------ */
-/* Plain structures with natural alignment; field order and widths are part of
+/* Plain structures with natural alignment; field order and widths belong to
  * the interface. A char[n] text is zero-terminated only when shorter than n. */
 
 /* One data record (TARNO_FetchData). Size 120. */
@@ -442,7 +442,9 @@ TARNO_API int32_t TARNO_CALL TARNO_SweepLaser(TARNO_HANDLE handle, const SweepLa
 TARNO_API int32_t TARNO_CALL TARNO_SetPressure(TARNO_HANDLE handle, float pressure);
 /* "SENSor:SETFlow %f", reply "OK". */
 TARNO_API int32_t TARNO_CALL TARNO_SetFlow(TARNO_HANDLE handle, float flow);
-/* TEC readings: reply field 0 into first, field 1 into second. Prefix "TEC". */
+/* TEC readings: "MEASure:TECLaser?", "MEASure:TECAdm?", "MEASure:TECTube?",
+ * reply 2 key=value fields: field 0 into first, field 1 into second. Prefix
+ * "TEC". */
 TARNO_API int32_t TARNO_CALL TARNO_TEC_Laser(TARNO_HANDLE handle, float* first, float* second);
 TARNO_API int32_t TARNO_CALL TARNO_TEC_Adm(TARNO_HANDLE handle, float* first, float* second);
 TARNO_API int32_t TARNO_CALL TARNO_TEC_Tube(TARNO_HANDLE handle, float* first, float* second);
@@ -463,11 +465,13 @@ TARNO_API int32_t TARNO_CALL TARNO_SetDHCPStatus(TARNO_HANDLE handle, int32_t dh
 TARNO_API int32_t TARNO_CALL TARNO_StartPurge(TARNO_HANDLE handle, int32_t a, int32_t b, int32_t c);
 /* "SENSor:DONTpurge", reply "OK". */
 TARNO_API int32_t TARNO_CALL TARNO_StopPurge(TARNO_HANDLE handle);
-/* "SYSTEM:Open 2" and "SYSTEM:Close": instrument commands; they neither open
- * nor close handles. */
+/* "SYSTEM:Open 2", reply "OK". An instrument command: it opens no handle
+ * (TARNO_open_sn and TARNO_open_socket do). */
 TARNO_API int32_t TARNO_CALL TARNO_Open(TARNO_HANDLE handle);
 /* "SYSTem:TOKEn N", reply "OK". */
 TARNO_API int32_t TARNO_CALL TARNO_Token(TARNO_HANDLE handle, int32_t token);
+/* "SYSTEM:Close", reply "OK". An instrument command: it closes no handle
+ * (TARNO_close_handle does). */
 TARNO_API int32_t TARNO_CALL TARNO_Close(TARNO_HANDLE handle);
 /* "SYSTEM:Info?", reply 8 key=value fields. Prefix "Info". */
 TARNO_API int32_t TARNO_CALL TARNO_Info(TARNO_HANDLE handle, InfoRecord* record);
@@ -506,8 +510,8 @@ TARNO_API int32_t TARNO_CALL TARNO_SkipWarmup(TARNO_HANDLE handle);
 /* ------------------------------------------------------------------------ */
 /* Extensions                                                                */
 /* ------------------------------------------------------------------------ */
-/* These calls are not part of the specified interface; they are this
- * library's own, with the same conventions as the rest. */
+/* The functions above are the instrument's interface; these three are this
+ * library's own additions, with the same conventions as the rest. */
 
 /* Copies, with a terminating zero, the failure text of the calling thread's
  * most recent instrument call, when that call failed: the same text that it
