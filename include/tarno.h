@@ -192,9 +192,11 @@ TARNO_API TARNO_HANDLE TARNO_CALL TARNO_open_socket(const char* host, int32_t po
 /* Closes the handle. The call in progress on it ends at once with
  * RESULT_FAILED and the text "Command ended: the handle was closed"; callers
  * still queued on it get RESULT_FAILED with the text "Command not sent: the
- * handle was closed", and a call made on it once the close has begun gets
- * RESULT_NOT_QUEUED. Returns once none of them is inside the library any
- * more (for a command being written or read, at most about 100 ms). A null,
+ * handle was closed". A call made on it once the close has begun sends
+ * nothing and queues no failure text: it gets RESULT_FAILED, as on any
+ * unknown handle, or RESULT_NOT_QUEUED when it found the handle just before
+ * the close began. Returns once none of them is inside the library any more
+ * (for a command being written or read, at most about 100 ms). A null,
  * closed or unknown handle is ignored. */
 TARNO_API void TARNO_CALL TARNO_close_handle(TARNO_HANDLE handle);
 
