@@ -20,7 +20,7 @@ struct ToolCase {
     std::vector<std::string> arguments;
     int exitStatus;
     std::string out;  // the whole standard output
-    std::string err;  // a part of standard error ("" for none at all)
+    std::string err;  // text that standard error contains ("" for none at all)
 };
 
 void expectTool(int port, const ToolCase& c) {
