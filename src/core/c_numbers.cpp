@@ -185,9 +185,10 @@ bool outOfRange(const NumberText& text, float magnitude) {
     constexpr float kSmallestNormal = std::numeric_limits<float>::min();
     if (std::isinf(magnitude)) return true;
     if (magnitude > kSmallestNormal) return false;
+    if (magnitude == 0) {
+        return std::any_of(text.begin, text.digitsEnd, [](char c) { return c != '0' && c != '.'; });
+    }
     const Normalized written = normalizedText(text);
-    if (written.digits.empty()) return false;
-    if (magnitude == 0) return true;
     if (magnitude < kSmallestNormal) return compare(written, normalizedValue(magnitude, text.hex)) != 0;
     // Rounding to the smallest normal: tiny below the midpoint between it and
     // the 24-bit value just under it, 2^-126 - 2^-151.
