@@ -71,6 +71,15 @@ void ICommunicator::limitCalls(std::chrono::milliseconds limit) {
     callLimitMs_.store(limit.count());
 }
 
+void ICommunicator::continueDiscardedLine(char lastByte) {
+    std::lock_guard<std::mutex> lock(lock_);
+    // The framer then holds an unfinished line, which the first command
+    // drops (dropPartial_) and which between calls is dropped as any line.
+    completed_.clear();
+    framer_.add(&lastByte, 1, completed_);
+    completed_.clear();
+}
+
 std::chrono::milliseconds ICommunicator::callTimeout() const {
     const int64_t reply = replyTimeoutMs_.load();
     const int64_t limit = callLimitMs_.load();

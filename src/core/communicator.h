@@ -138,6 +138,10 @@ protected:
     virtual bool repliesMayComeLate() const { return true; }
     // A further bound on each call (the TCP time-out); 0 for none.
     void limitCalls(std::chrono::milliseconds limit);
+    // Before the first call: bytes were read and discarded up to lastByte,
+    // which ended no line. The rest of that line, whenever it comes, is no
+    // reply.
+    void continueDiscardedLine(char lastByte);
     // True once the line being written belongs to a cancelled call or the
     // handle is closing.
     bool writeAbandoned() const { return abandonWrite_.load(std::memory_order_relaxed); }

@@ -131,15 +131,25 @@ void socket_communicator::drainStaleInput() {
     const Clock::time_point end = Clock::now() + kDrainLimit;
     Clock::time_point quietUntil = Clock::now() + kDrainQuiet;
     char discarded[kDrainBlockBytes];
+    char last = '\n';
     while (true) {
         const Clock::time_point now = Clock::now();
+        // Quiet: an unfinished line was a prompt, discarded; the first
+        // reply's line starts afresh.
+        if (now >= quietUntil) return;
+        if (now >= end) break;
         const Clock::time_point stop = std::min(end, quietUntil);
-        if (now >= stop) return;
         const int32_t count =
             read(discarded, kDrainBlockBytes, std::chrono::ceil<std::chrono::milliseconds>(stop - now));
         if (count < 0) return;
-        if (count > 0) quietUntil = Clock::now() + kDrainQuiet;
+        if (count > 0) {
+            last = discarded[std::min(count, kDrainBlockBytes) - 1];
+            quietUntil = Clock::now() + kDrainQuiet;
+        }
     }
+    // Cut off inside a line by the limit: its rest must not answer the first
+    // command.
+    if (last != '\n') continueDiscardedLine(last);
 }
 
 }  // namespace tarno

@@ -52,7 +52,8 @@ public:
 
     // Discards what the peer sends before the first command: reads 8 bytes
     // at a time until kDrainQuiet passes without data, a read fails or finds
-    // the connection closed, or kDrainLimit has passed.
+    // the connection closed, or kDrainLimit has passed. A line that the limit
+    // cut is dropped whole: its rest is no reply.
     void drainStaleInput();
 
 protected:

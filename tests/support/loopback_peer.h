@@ -34,6 +34,11 @@ struct PeerScript {
     std::string greeting;
     std::chrono::milliseconds greetingDelay{0};
     std::chrono::milliseconds greetingEvery{0};
+    // Sends the first greeting one byte at a time, this far apart (0 = at
+    // once); then greetingRest, greetingRestDelay later.
+    std::chrono::milliseconds greetingDrip{0};
+    std::string greetingRest;
+    std::chrono::milliseconds greetingRestDelay{0};
     // Reads nothing for this long after the greeting, as an instrument that
     // has stopped reading.
     std::chrono::milliseconds readDelay{0};

@@ -74,7 +74,17 @@ void LoopbackPeer::Server::serveConnection(Socket connection) {
     // Whatever arrives meanwhile waits in the socket; only a stop or close
     // request cuts the delay short.
     if (script.greetingDelay.count() > 0 && interrupted(script.greetingDelay)) return;
-    if (!sendAll(connection, script.greeting)) return;
+    if (script.greetingDrip.count() == 0) {
+        if (!sendAll(connection, script.greeting)) return;
+    } else {
+        for (char byte : script.greeting) {
+            if (!sendAll(connection, std::string(1, byte)) || interrupted(script.greetingDrip)) return;
+        }
+    }
+    if (!script.greetingRest.empty() &&
+        (interrupted(script.greetingRestDelay) || !sendAll(connection, script.greetingRest))) {
+        return;
+    }
     if (script.greetingEvery.count() > 0 && !repeatGreeting(connection, script)) return;
     if (script.readDelay.count() > 0 && interrupted(script.readDelay)) return;
     char block[4096];

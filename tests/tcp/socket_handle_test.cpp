@@ -92,6 +92,25 @@ TEST_P(GreetingTest, GreetingWithinTheFirstSecondIsDrained) {
 
 INSTANTIATE_TEST_SUITE_P(DelayMs, GreetingTest, ::testing::Values(0, 600));
 
+// An instrument still sending when the open's 3 s are up: the line it was in
+// the middle of is dropped whole, its rest (which comes once the first
+// command is written) is not that command's reply.
+TEST_F(SocketHandleTest, ALineTheOpenCutsShortIsNoReply) {
+    PeerScript script = answering("50\r\n");
+    script.greeting = "ERROR sent a byte at a time";  // 27 bytes over 2.7 s
+    script.greetingDrip = 100ms;
+    script.greetingRest = ", and the rest later\r\n";
+    script.greetingRestDelay = 900ms;
+    LoopbackPeer peer(script);
+    OpenHandle open(peer, 10s);
+    ASSERT_NE(open.handle, nullptr);
+    // A configuration value takes any text: the rest would pass as one.
+    char value[TARNO_TEXT_CAPACITY] = "";
+    EXPECT_EQ(TARNO_GetConfig(open.handle, "speed", value), RESULT_OK);
+    EXPECT_STREQ(value, "50");
+    EXPECT_TRUE(takeAllErrors().empty());
+}
+
 TEST_F(SocketHandleTest, PeerClosingFailsTheCommandInFlightAndEveryLaterOne) {
     PeerScript script;
     script.closeAfterLines = 1;
