@@ -187,3 +187,4 @@ set_tests_properties(dll_starts_and_cleans_up_winsock_as_documented
 include(${TARNO_WINDOWS_TESTS}/msvc_linker_tests.cmake)
 include(${TARNO_WINDOWS_TESTS}/version_info_tests.cmake)
 include(${TARNO_WINDOWS_TESTS}/library_name_tests.cmake)
+include(${TARNO_WINDOWS_TESTS}/help_text_tests.cmake)

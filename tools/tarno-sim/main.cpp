@@ -36,8 +36,8 @@ void usage(std::FILE* out) {
                  "                          close or reset the connection, or send unasked lines\n"
                  "                          (JSON; see README.md)\n"
                  "  --version               show the version\n"
-                 "Prints \"listening on ADDRESS:PORT\" once ready; ends on SIGINT or SIGTERM.\n",
-                 kDefaultConnectionLimit, kDefaultLineTimeout);
+                 "Prints \"listening on ADDRESS:PORT\" once ready; ends on %s.\n",
+                 kDefaultConnectionLimit, kDefaultLineTimeout, net::stopsHelp());
 }
 
 // A whole number from low to high, or -1.

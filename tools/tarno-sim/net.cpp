@@ -92,6 +92,10 @@ void catchStopSignals() {
     if (networkStarted()) calls::catchStops();
 }
 
+const char* stopsHelp() {
+    return calls::stopsHelp();
+}
+
 Event wait(Socket listener, std::chrono::milliseconds limit) {
     const calls::Readiness ready = calls::waitForStopOrClient(listener, limit);
     if (ready.stop) return Event::Stop;

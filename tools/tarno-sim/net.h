@@ -28,6 +28,8 @@ Listening listenOn(const std::string& address, int port, std::string& error);
 // Makes SIGINT and SIGTERM (or their counterparts) end wait() with Stop, and
 // writes to a closed connection fail instead of ending the program.
 void catchStopSignals();
+// What ends the server, in the platform's own words.
+const char* stopsHelp();
 
 enum class Event { Client, Stop, Idle };
 // Blocks until a client waits on listener, a stop was asked for, or limit

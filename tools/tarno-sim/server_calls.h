@@ -33,6 +33,8 @@ void lingerNot(Socket socket);
 // and makes writes to a closed connection fail instead of ending the
 // program. Needs the network stack started.
 void catchStops();
+// What ends the server, in the platform's own words, for the help text.
+const char* stopsHelp();
 
 struct Readiness {
     bool stop = false;

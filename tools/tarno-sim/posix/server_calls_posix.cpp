@@ -88,4 +88,8 @@ Readiness waitForStopOrClient(Socket listener, std::chrono::milliseconds limit) 
     return {(fds[0].revents & POLLIN) != 0, count == 2 && (fds[1].revents & POLLIN) != 0};
 }
 
+const char* stopsHelp() {
+    return "SIGINT (Ctrl-C) or SIGTERM";
+}
+
 }  // namespace tarno_sim::net::calls

@@ -108,4 +108,8 @@ Readiness waitForStopOrClient(Socket listener, std::chrono::milliseconds limit) 
     return {fds[0].revents != 0, count == 2 && fds[1].revents != 0};
 }
 
+const char* stopsHelp() {
+    return "Ctrl-C, Ctrl-Break, closing its console window or shutdown";
+}
+
 }  // namespace tarno_sim::net::calls
