@@ -2,7 +2,8 @@
 
 // The thin layer of system socket calls under the TCP transport and the
 // socket client exports. Every failure is a negated Winsock error number
-// (winsock_errors.h). Sockets are blocking.
+// (winsock_errors.h). Sockets are created blocking; the TCP transport's
+// waits (socket_waits.h) may make them non-blocking.
 
 #include <cstdint>
 #include <string>
@@ -52,7 +53,9 @@ void shutdownSending(Socket socket);
 void shutdownBoth(Socket socket);
 void closeSocket(Socket socket);
 
-enum class Readiness { Readable, TimedOut, Failed };
+// Ready: the direction waited for can go on (data or room, or an error or
+// the end of the stream to report).
+enum class Readiness { Ready, TimedOut, Failed };
 struct WaitResult {
     Readiness readiness;
     int32_t error = 0;  // the negated Winsock error when Failed

@@ -51,7 +51,7 @@ intptr_t socket_communicator::idleDescriptor() const {
 
 bool socket_communicator::writableAtOnce(size_t length) {
     return connected() && length <= LineJoiner::kLongestHeld &&
-           net::waitWritable(socketHandle_, 0).readiness == net::Readiness::Readable;
+           net::waitWritable(socketHandle_, 0).readiness == net::Readiness::Ready;
 }
 
 int32_t socket_communicator::write(const char* data, int32_t length, Clock::time_point deadline) {

@@ -14,7 +14,7 @@ namespace tarno::net {
 
 // Waits up to milliseconds (0: only looks) until the socket is readable (data,
 // end of stream or an error to receive) or writable (room to send, or an
-// error): Readable (for either direction), TimedOut or Failed.
+// error): Ready, TimedOut or Failed.
 WaitResult waitReadable(Socket socket, int32_t milliseconds);
 WaitResult waitWritable(Socket socket, int32_t milliseconds);
 

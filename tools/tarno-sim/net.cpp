@@ -129,7 +129,7 @@ Readiness waitReadable(Socket socket, std::chrono::milliseconds limit) {
     const auto milliseconds = static_cast<int32_t>(std::min<int64_t>(limit.count(), INT32_MAX));
     const tarno::net::WaitResult result = tarno::net::waitReadable(stream(socket), milliseconds);
     switch (result.readiness) {
-        case tarno::net::Readiness::Readable:
+        case tarno::net::Readiness::Ready:
             return Readiness::Readable;
         case tarno::net::Readiness::TimedOut:
             return Readiness::TimedOut;

@@ -24,7 +24,7 @@ WaitResult waitFor(Socket socket, short events, int32_t milliseconds) {
     // tells whether to wait again.
     if (ready < 0 && errno == EINTR) return {Readiness::TimedOut};
     if (ready < 0) return {Readiness::Failed, negatedWinsockError(errno)};
-    return {ready == 0 ? Readiness::TimedOut : Readiness::Readable};
+    return {ready == 0 ? Readiness::TimedOut : Readiness::Ready};
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ WaitResult waitFor(Socket socket, SHORT events, int32_t milliseconds) {
     if (ready == SOCKET_ERROR) return {Readiness::Failed, lastError()};
     // POLLHUP, POLLERR and POLLNVAL come alone: the call that follows
     // reports which.
-    return {ready == 0 || entry.revents == 0 ? Readiness::TimedOut : Readiness::Readable};
+    return {ready == 0 || entry.revents == 0 ? Readiness::TimedOut : Readiness::Ready};
 }
 
 }  // namespace
