@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-#include "core/windows/wake_pair_windows.h"
+#include "windows/wake_pair_windows.h"
 #include "support/loopback_listener.h"
 
 namespace tarno::test {

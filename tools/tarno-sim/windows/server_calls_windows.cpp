@@ -7,7 +7,7 @@
 #include <ws2tcpip.h>
 
 #include "../server_calls.h"
-#include "core/windows/wake_pair_windows.h"
+#include "windows/wake_pair_windows.h"
 
 namespace tarno_sim::net::calls {
 

@@ -1,7 +1,7 @@
 // The loopback wake-up pair, connected through a listener that is closed at
 // once.
 
-#include "core/windows/wake_pair_windows.h"
+#include "windows/wake_pair_windows.h"
 
 #include <ws2tcpip.h>
 
