@@ -39,6 +39,13 @@ private:
         }
     }
 
+    // Takes c when it comes next.
+    bool take(char c) {
+        if (at_ >= text_.size() || text_[at_] != c) return false;
+        ++at_;
+        return true;
+    }
+
     bool literal(const char* word) {
         for (size_t k = 0; word[k] != '\0'; ++k) {
             if (at_ + k >= text_.size() || text_[at_ + k] != word[k]) return fail("unknown word");
@@ -83,10 +90,7 @@ private:
         value.kind = Value::Kind::Object;
         ++at_;
         skipBlanks();
-        if (at_ < text_.size() && text_[at_] == '}') {
-            ++at_;
-            return true;
-        }
+        if (take('}')) return true;
         while (true) {
             skipBlanks();
             if (at_ >= text_.size() || text_[at_] != '"') return fail("expected a field name in quotes");
@@ -96,21 +100,14 @@ private:
                 if (known == name) return fail("field \"" + name + "\" given twice");
             }
             skipBlanks();
-            if (at_ >= text_.size() || text_[at_] != ':') return fail("expected ':' after \"" + name + "\"");
-            ++at_;
+            if (!take(':')) return fail("expected ':' after \"" + name + "\"");
             skipBlanks();
             value.names.push_back(name);
             value.items.emplace_back();
             if (!parseValue(value.items.back(), depth + 1)) return false;
             skipBlanks();
-            if (at_ < text_.size() && text_[at_] == ',') {
-                ++at_;
-                continue;
-            }
-            if (at_ < text_.size() && text_[at_] == '}') {
-                ++at_;
-                return true;
-            }
+            if (take(',')) continue;
+            if (take('}')) return true;
             return fail("expected ',' or '}'");
         }
     }
@@ -119,23 +116,14 @@ private:
         value.kind = Value::Kind::Array;
         ++at_;
         skipBlanks();
-        if (at_ < text_.size() && text_[at_] == ']') {
-            ++at_;
-            return true;
-        }
+        if (take(']')) return true;
         while (true) {
             skipBlanks();
             value.items.emplace_back();
             if (!parseValue(value.items.back(), depth + 1)) return false;
             skipBlanks();
-            if (at_ < text_.size() && text_[at_] == ',') {
-                ++at_;
-                continue;
-            }
-            if (at_ < text_.size() && text_[at_] == ']') {
-                ++at_;
-                return true;
-            }
+            if (take(',')) continue;
+            if (take(']')) return true;
             return fail("expected ',' or ']'");
         }
     }
@@ -247,16 +235,9 @@ private:
     // keeps the "C" locale, so the decimal point is a full stop).
     bool parseNumber(double& number) {
         const size_t start = at_;
-        if (text_[at_] == '-') ++at_;
-        if (at_ < text_.size() && text_[at_] == '0') {
-            ++at_;
-        } else if (!digits()) {
-            return fail("bad number");
-        }
-        if (at_ < text_.size() && text_[at_] == '.') {
-            ++at_;
-            if (!digits()) return fail("bad number");
-        }
+        take('-');
+        if (!take('0') && !digits()) return fail("bad number");
+        if (take('.') && !digits()) return fail("bad number");
         if (at_ < text_.size() && (text_[at_] == 'e' || text_[at_] == 'E')) {
             ++at_;
             if (at_ < text_.size() && (text_[at_] == '+' || text_[at_] == '-')) ++at_;
