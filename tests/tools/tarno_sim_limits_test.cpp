@@ -7,7 +7,6 @@
 
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -171,16 +170,19 @@ TEST(TarnoSimLimits, RefusedConnectionsAreReportedAtMostOnceASecondWithTheirCoun
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const std::string errors = server.stopAndReadErrors();
-    const std::regex one("tarno-sim: connection refused: already serving 1 connections");
-    const std::regex many("tarno-sim: (\\d+) connections refused: already serving 1 connections");
+    const std::string one = "tarno-sim: connection refused: already serving 1 connections";
+    const std::string prefix = "tarno-sim: ", suffix = " connections refused: already serving 1 connections";
     int lines = 0, counted = 0;
     std::istringstream stream(errors);
     for (std::string line; std::getline(stream, line); ++lines) {
-        std::smatch match;
-        if (std::regex_match(line, one)) {
+        const bool framed = line.size() > prefix.size() + suffix.size() && line.rfind(prefix, 0) == 0 &&
+                            line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0;
+        const std::string number =
+            framed ? line.substr(prefix.size(), line.size() - prefix.size() - suffix.size()) : std::string();
+        if (line == one) {
             counted += 1;
-        } else if (std::regex_match(line, match, many)) {
-            counted += std::stoi(match[1]);
+        } else if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos) {
+            counted += std::stoi(number);
         } else {
             ADD_FAILURE() << "unexpected line: " << line;
         }
