@@ -6,8 +6,8 @@
 
 #include <stdexcept>
 
-#include "windows/wake_pair_windows.h"
 #include "support/loopback_listener.h"
+#include "windows/wake_pair_windows.h"
 
 namespace tarno::test {
 
