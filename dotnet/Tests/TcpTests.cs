@@ -6,11 +6,25 @@ using System.Text;
 
 namespace Tarno.Tests
 {
-    // Instruments over TCP: tarno-sim, and fake peers that refuse, keep
-    // silent or hang up.
+    // Instruments over TCP: tarno-sim, alone and with scenarios that refuse,
+    // keep silent or hang up, and scripted peers where a test needs the exact
+    // bytes or the lines sent.
     internal static class TcpTests
     {
         private const string Refusal = "ERROR: not allowed";
+
+        // Rules for every command line, one answer each.
+        private static string Every(string answer)
+        {
+            return "{\"prefix\": \"\", " + answer + "}";
+        }
+
+        private static string Refusing(string text)
+        {
+            return SimServer.Rules(Every("\"refuse\": " + SimServer.Quote(text)));
+        }
+
+        private static readonly string HangingUp = SimServer.Rules(Every("\"close\": \"instead\""));
 
         public static TestGroup Create(SimServer sim)
         {
@@ -19,16 +33,16 @@ namespace Tarno.Tests
                 .Add("data records from tarno-sim", () => Data(sim))
                 .Add("network settings round trip", () => NetworkSettings(sim))
                 .Add("command lines sent for each call", CommandLines)
-                .Add("Cancel ends a call in progress on another thread", CancelInProgress)
-                .Add("IsCompleted and GetDhcpStatus are true for the reply 1 alone", Completion)
-                .Add("a refused reply throws RejectedException with the reply", Refused)
+                .Add("Cancel ends a call in progress on another thread", () => CancelInProgress(sim))
+                .Add("IsCompleted and GetDhcpStatus are true for the reply 1 alone", () => Completion(sim))
+                .Add("a refused reply throws RejectedException with the reply", () => Refused(sim))
                 .Add("reply bytes that are not UTF-8 still come back as text", NonUtf8Replies)
                 .Add("text replies up to the buffer capacity, longer ones refused", TextCapacity)
-                .Add("record texts that fill their field have no terminator", FullRecordTexts)
-                .Add("a failed call takes its own failure text, not one another call left", OwnFailureText)
-                .Add("a failed call takes its text also when the instrument was disposed meanwhile", TextAfterDispose)
-                .Add("a silent instrument throws ExchangeException after the time-out", Silent)
-                .Add("an instrument that hangs up throws ExchangeException", HungUp)
+                .Add("record texts that fill their field have no terminator", () => FullRecordTexts(sim))
+                .Add("a failed call takes its own failure text, not one another call left", () => OwnFailureText(sim))
+                .Add("a failed call takes its text also when the instrument was disposed meanwhile", () => TextAfterDispose(sim))
+                .Add("a silent instrument throws ExchangeException after the time-out", () => Silent(sim))
+                .Add("an instrument that hangs up throws ExchangeException", () => HungUp(sim))
                 .Add("line breaks and null arguments are refused before sending", LineBreaks)
                 .Add("a disposed instrument throws ObjectDisposedException", Disposed)
                 .Add("a forgotten instrument is closed by the finalizer", Forgotten)
@@ -131,16 +145,19 @@ namespace Tarno.Tests
             }
         }
 
-        private static void Completion()
+        private static void Completion(SimServer sim)
         {
             var replies = new[] { "1", "0", "2", "-1" };
             var flags = new[] {
                 Tuple.Create<string, Func<Instrument, bool>>("IsCompleted()", i => i.IsCompleted()),
                 Tuple.Create<string, Func<Instrument, bool>>("GetDhcpStatus()", i => i.GetDhcpStatus()),
             };
-            int next = 0;
-            using (var fake = new FakeInstrument(line => replies[next++ % replies.Length]))
-            using (var instrument = Instrument.OpenSocket("127.0.0.1", fake.Port))
+            // The Nth command line of the connection gets replies[(N - 1) % 4].
+            var rules = Enumerable.Range(1, flags.Length * replies.Length)
+                            .Select(n => "{\"prefix\": \"\", \"occurrence\": " + n + ", \"reply\": " +
+                                         SimServer.Quote(replies[(n - 1) % replies.Length]) + "}");
+            using (var answering = sim.WithScenario(SimServer.Rules(rules.ToArray())))
+            using (var instrument = answering.Open())
             {
                 foreach (var flag in flags)
                     foreach (var reply in replies)
@@ -169,10 +186,10 @@ namespace Tarno.Tests
             Tuple.Create<string, Action<Instrument>>("TARNO_TEC_Adm", i => i.TecAdm()),
         };
 
-        private static void Refused()
+        private static void Refused(SimServer sim)
         {
-            using (var fake = new FakeInstrument(line => Refusal))
-            using (var instrument = Instrument.OpenSocket("127.0.0.1", fake.Port))
+            using (var refusing = sim.WithScenario(Refusing(Refusal)))
+            using (var instrument = refusing.Open())
             {
                 foreach (var q in Queries)
                 {
@@ -255,13 +272,15 @@ namespace Tarno.Tests
             }
         }
 
-        private static void FullRecordTexts()
+        private static void FullRecordTexts(SimServer sim)
         {
             string state = new string('s', 20), serial = new string('n', 64), status = new string('c', 16);
             string data = "state=" + state + string.Concat(Enumerable.Range(1, 25).Select(n => ",k=" + n));
             string info = "a=" + serial + ",a=p,a=m,a=f,a=h,a=d,a=" + status + ",a=w";
-            using (var fake = new FakeInstrument(line => line == "MEASure:FETChdata?" ? data : info))
-            using (var instrument = Instrument.OpenSocket("127.0.0.1", fake.Port))
+            string scenario = SimServer.Rules("{\"command\": \"MEASure:FETChdata?\", \"reply\": " + SimServer.Quote(data) + "}",
+                                              Every("\"reply\": " + SimServer.Quote(info)));
+            using (var answering = sim.WithScenario(scenario))
+            using (var instrument = answering.Open())
             {
                 var record = instrument.FetchData();
                 Check.Equal(state, record.State, "State of 20 characters");
@@ -277,14 +296,14 @@ namespace Tarno.Tests
 
         // Another handle's refusal waits in the library's queue, as when calls
         // on several threads fail at the same moment.
-        private static void OwnFailureText()
+        private static void OwnFailureText(SimServer sim)
         {
-            using (var other = new FakeInstrument(line => "ERROR other"))
-            using (var refusing = new FakeInstrument(line => Refusal))
-            using (var hangingUp = new FakeInstrument(line => FakeInstrument.Hangup))
+            using (var other = sim.WithScenario(Refusing("ERROR other")))
+            using (var refusing = sim.WithScenario(Refusing(Refusal)))
+            using (var hangingUp = sim.WithScenario(HangingUp))
             using (var otherHandle = NativeMethods.TARNO_open_socket("127.0.0.1", other.Port))
-            using (var refused = Instrument.OpenSocket("127.0.0.1", refusing.Port))
-            using (var failed = Instrument.OpenSocket("127.0.0.1", hangingUp.Port))
+            using (var refused = refusing.Open())
+            using (var failed = hangingUp.Open())
             {
                 Check.Equal(NativeMethods.ResultRejected, NativeMethods.TARNO_Idle(otherHandle), "other handle's call");
                 var rejected = Check.Throws<RejectedException>(() => refused.FetchData(), "FetchData()");
@@ -301,11 +320,11 @@ namespace Tarno.Tests
 
         // Another thread may dispose the instrument between a call's return and
         // the claim of its text; the text must not stay behind for later calls.
-        private static void TextAfterDispose()
+        private static void TextAfterDispose(SimServer sim)
         {
-            using (var fake = new FakeInstrument(line => Refusal))
+            using (var refusing = sim.WithScenario(Refusing(Refusal)))
             {
-                var handle = NativeMethods.TARNO_open_socket("127.0.0.1", fake.Port);
+                var handle = NativeMethods.TARNO_open_socket("127.0.0.1", refusing.Port);
                 Check.Equal(NativeMethods.ResultRejected, NativeMethods.TARNO_Idle(handle), "Idle on the handle");
                 handle.Dispose();
                 var text = OwnFailure.Take(handle);
@@ -316,16 +335,11 @@ namespace Tarno.Tests
 
         // Cancel from another thread ends the unanswered call at once; the
         // instrument stays usable.
-        private static void CancelInProgress()
+        private static void CancelInProgress(SimServer sim)
         {
-            bool first = true;
-            using (var fake = new FakeInstrument(line => {
-                if (!first)
-                    return "OK";
-                first = false;
-                return null;
-            }))
-            using (var instrument = Instrument.OpenSocket("127.0.0.1", fake.Port))
+            // The first command line gets no reply, the later ones the simulator's.
+            using (var once = sim.WithScenario(SimServer.Rules(Every("\"uses\": 1, \"no_reply\": true"))))
+            using (var instrument = once.Open())
             {
                 Exception thrown = null;
                 var caller = new System.Threading.Thread(() => {
@@ -348,14 +362,15 @@ namespace Tarno.Tests
                 Check.True(e != null, "ExchangeException: " + thrown);
                 Check.Equal("Command cancelled", string.Join("|", e.Failures), "failure text");
                 instrument.Idle();  // usable: its own "OK"
+                Check.Equal("200", instrument.GetConfig("laserlimit"), "the reply after it");
             }
         }
 
         // A peer that never answers: the library's reply time-out, with an empty failure text.
-        private static void Silent()
+        private static void Silent(SimServer sim)
         {
-            using (var fake = new FakeInstrument(line => null))
-            using (var instrument = Instrument.OpenSocket("127.0.0.1", fake.Port))
+            using (var silent = sim.WithScenario(SimServer.Rules(Every("\"no_reply\": true"))))
+            using (var instrument = silent.Open())
             {
                 Check.Equal(TimeSpan.FromSeconds(20), instrument.Timeout, "default time-out");
                 instrument.Timeout = TimeSpan.FromMilliseconds(300);
@@ -375,10 +390,10 @@ namespace Tarno.Tests
             }
         }
 
-        private static void HungUp()
+        private static void HungUp(SimServer sim)
         {
-            using (var fake = new FakeInstrument(line => FakeInstrument.Hangup))
-            using (var instrument = Instrument.OpenSocket("127.0.0.1", fake.Port))
+            using (var hangingUp = sim.WithScenario(HangingUp))
+            using (var instrument = hangingUp.Open())
             {
                 var e = Check.Throws<ExchangeException>(() => instrument.Info(), "Info() after hang-up");
                 Check.Contains("Communication error", string.Join("|", e.Failures), "failure texts");

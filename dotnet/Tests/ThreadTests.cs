@@ -18,20 +18,23 @@ namespace Tarno.Tests
             return new TestGroup("threads")
                 .Add("threads sharing one instrument each get their own reply", () => SharedInstrument(sim))
                 .Add("threads with an instrument each", () => InstrumentEach(sim))
-                .Add("threads on refusing instruments each get their own failure text", OwnRefusals)
+                .Add("threads on refusing instruments each get their own failure text", () => OwnRefusals(sim))
                 .Add("disposing while other threads call", DisposeDuringCalls);
         }
 
-        // Eight threads, each on an instrument of its own that refuses every
-        // command with a text naming itself: 800 refusals, none with another's text.
-        private static void OwnRefusals()
+        // Eight threads, each on an instrument of its own (a tarno-sim each) that
+        // refuses every command with a text naming itself: 800 refusals, none
+        // with another's text.
+        private static void OwnRefusals(SimServer sim)
         {
             const int Threads = 8;
-            var fakes = Enumerable.Range(0, Threads).Select(n => new FakeInstrument(line => "ERROR " + n)).ToList();
+            var refusing = new List<SimServer>();
             var instruments = new Instrument[Threads];
             try
             {
-                var opened = RunThreads(Threads, n => instruments[n] = Instrument.OpenSocket("127.0.0.1", fakes[n].Port));
+                for (int n = 0; n < Threads; ++n)
+                    refusing.Add(sim.WithScenario(SimServer.Rules("{\"prefix\": \"\", \"refuse\": \"ERROR " + n + "\"}")));
+                var opened = RunThreads(Threads, n => instruments[n] = refusing[n].Open());
                 Check.Equal(0, opened.Count, "opened");
                 int wrong = 0;
                 var failures = RunThreads(Threads, n => {
@@ -56,7 +59,7 @@ namespace Tarno.Tests
             {
                 foreach (var instrument in instruments)
                     instrument?.Dispose();
-                fakes.ForEach(f => f.Dispose());
+                refusing.ForEach(r => r.Dispose());
             }
         }
 
