@@ -3,7 +3,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "../interrupt.h"
@@ -19,7 +22,12 @@ int wakePipe[2] = {-1, -1};
 // Wakes the scope's action thread: 1 after the first signal, 0 at the
 // scope's end.
 int actionPipe[2] = {-1, -1};
-std::thread actionThread;
+// The action thread is detached: a second signal ends the program from the
+// handler, which must not leave a thread that no one joined. The scope's end
+// waits for it through actionEnded instead.
+bool actionRunning = false;
+std::mutex actionMutex;
+std::condition_variable actionEnded;
 const char* firstText = "";
 const char* secondText = "";
 struct sigaction previous[3];
@@ -48,8 +56,11 @@ void runAfterFirstSignal(const std::function<void()>& action) {
         char byte = 0;
         if (read(actionPipe[0], &byte, 1) != 1) continue;
         if (byte == 1) action();
-        return;
+        break;
     }
+    std::lock_guard<std::mutex> lock(actionMutex);
+    actionRunning = false;
+    actionEnded.notify_all();
 }
 
 }  // namespace
@@ -61,7 +72,12 @@ InterruptScope::InterruptScope(const char* firstNotice, const char* secondNotice
     firstSignal = 0;
     if (wakePipe[0] < 0 && pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
     if (onFirst && pipe2(actionPipe, O_CLOEXEC) == 0) {
-        actionThread = std::thread(runAfterFirstSignal, std::move(onFirst));
+        actionRunning = true;
+        try {
+            std::thread(runAfterFirstSignal, std::move(onFirst)).detach();
+        } catch (const std::system_error&) {
+            actionRunning = false;  // no action, as without onFirst
+        }
     }
     struct sigaction action {};
     action.sa_handler = onSignal;
@@ -73,11 +89,13 @@ InterruptScope::InterruptScope(const char* firstNotice, const char* secondNotice
 
 InterruptScope::~InterruptScope() {
     for (size_t i = 0; i < 3; ++i) sigaction(kSignals[i], &previous[i], nullptr);
-    if (actionThread.joinable()) {
+    std::unique_lock<std::mutex> lock(actionMutex);
+    if (actionRunning) {
         const char end = 0;
         [[maybe_unused]] const ssize_t ignored = write(actionPipe[1], &end, 1);
-        actionThread.join();
+        actionEnded.wait(lock, [] { return !actionRunning; });
     }
+    lock.unlock();
     for (int& end : actionPipe) {
         if (end >= 0) close(end);
         end = -1;
