@@ -229,8 +229,10 @@ TEST_P(RestartedProcedure, EndsTenSecondsAfterTheLatestStart) {
     // Late in a second of the first run, so that a count that went on from
     // the first start would end most of a second early.
     std::this_thread::sleep_for(steps(2.7, kSpeedUp));
-    ASSERT_EQ(probe.ask(c.start), "OK");
+    // Taken before the restart is sent: the simulator starts its count later,
+    // however long the exchange takes.
     const Clock::time_point restart = Clock::now();
+    ASSERT_EQ(probe.ask(c.start), "OK");
     // Half a second off the whole seconds after the restart: a data line
     // is answered only a second after the one before it.
     std::this_thread::sleep_for(steps(0.5, kSpeedUp));
