@@ -26,20 +26,19 @@ int32_t millisecondsUntil(Clock::time_point deadline, Clock::time_point now) {
 socket_communicator::~socket_communicator() {
     shutDown();
     if (socketHandle_ != net::kInvalidSocket) net::closeSocket(socketHandle_);
+    net::endWaits(waits_);
 }
 
 bool socket_communicator::connect(const char* host, int32_t port) {
     if (socketHandle_ != net::kInvalidSocket) return false;
     socketHandle_ = socketConnect(host, port);
     if (socketHandle_ == net::kInvalidSocket) return false;
-    const net::WaitSetup waits =
-        net::setUpWaits(socketHandle_, static_cast<int32_t>(kReplyPollInterval.count()));
-    if (!waits.ready) {
+    waits_ = net::setUpWaits(socketHandle_, static_cast<int32_t>(kReplyPollInterval.count()));
+    if (!waits_.ready) {
         net::closeSocket(socketHandle_);
         socketHandle_ = net::kInvalidSocket;
         return false;
     }
-    receiveTimeoutSet_ = waits.receiveLimited;
     // Latency only: the bytes on the wire are the same either way.
     net::setNoDelay(socketHandle_);
     return true;
@@ -99,16 +98,8 @@ int32_t socket_communicator::receiveWithin(char* buffer, int32_t capacity, int32
         const int32_t count = net::receiveWithoutWaiting(socketHandle_, buffer, capacity);
         return count == -wsa::kWouldBlock ? 0 : count == 0 ? kPeerClosed : count;
     }
-    // One blocking receive, ended by data, the socket's own time-out, a
-    // signal or close (which shuts the socket down).
-    if (receiveTimeoutSet_ && waitMs >= kReplyPollInterval.count()) {
-        const int32_t count = net::receiveWaiting(socketHandle_, buffer, capacity);
-        return count == -wsa::kTimedOut ? 0 : count == 0 ? kPeerClosed : count;
-    }
-    const net::WaitResult waited = net::waitReadable(socketHandle_, waitMs);
-    if (waited.readiness == net::Readiness::Failed) return waited.error;
-    if (waited.readiness == net::Readiness::TimedOut) return 0;
-    return socketReceive(socketHandle_, buffer, capacity);
+    const int32_t count = net::receiveWithin(socketHandle_, waits_, buffer, capacity, waitMs);
+    return count == -wsa::kTimedOut ? 0 : count == 0 ? kPeerClosed : count;
 }
 
 void socket_communicator::close() {

@@ -10,6 +10,7 @@
 #include "core/communicator.h"
 #include "transport/line_joiner.h"
 #include "transport/net_platform.h"
+#include "transport/socket_waits.h"
 
 namespace tarno {
 
@@ -71,9 +72,9 @@ private:
 
     net::Socket socketHandle_ = net::kInvalidSocket;  // set once by connect
     std::atomic<bool> released_{false};               // set once by close
-    // The socket's own receive time-out is kReplyPollInterval, so that one
-    // blocking receive serves a wait of that length.
-    bool receiveTimeoutSet_ = false;  // set once by connect
+    // The waits' set-up, with a receive limit of kReplyPollInterval; set once
+    // by connect.
+    net::WaitSetup waits_;
     LineJoiner lineJoiner_;
 };
 

@@ -1,9 +1,10 @@
 #pragma once
 
-// Bounded waits on a socket, and a send and a receive that never wait, for the
-// TCP transport's reads and bounded writes. A platform supplies them beside
-// its other socket calls (POSIX: poll and MSG_DONTWAIT; Windows: WSAPoll,
-// where POLLHUP, POLLERR and POLLNVAL count as ready, on a non-blocking
+// Bounded waits on a socket, a receive that waits a bounded time, and a send
+// and a receive that never wait, for the TCP transport's reads and bounded
+// writes. A platform supplies them beside its other socket calls (POSIX: poll,
+// SO_RCVTIMEO and MSG_DONTWAIT; Windows: WSAPoll, where POLLHUP, POLLERR and
+// POLLNVAL count as ready, and an overlapped receive, on a non-blocking
 // socket).
 
 #include <cstdint>
@@ -27,22 +28,29 @@ int32_t sendWithoutWaiting(Socket socket, const char* data, int32_t length, bool
 // Winsock error.
 int32_t receiveWithoutWaiting(Socket socket, char* buffer, int32_t capacity);
 
-// One receive that waits as the socket's own receive limit allows (see
-// setUpWaits): the count, 0 when the peer has closed, -10060 when the limit
-// passed or a signal cut the wait short (the caller looks at its own
-// deadline), or a negated Winsock error. Used only where receiveLimited.
-int32_t receiveWaiting(Socket socket, char* buffer, int32_t capacity);
-
-// Readies a connected socket for the calls above. ready is false when the
-// system refused. receiveLimited tells whether a blocking receive now ends
-// after receiveLimitMilliseconds with "timed out" and leaves the socket as it
-// was (POSIX: SO_RCVTIMEO). Winsock leaves a socket whose receive timed out in
-// an indeterminate state, so there the socket becomes non-blocking instead,
-// and the transport waits with waitReadable.
+// What the waiting receives of one connected socket keep, from setUpWaits
+// until endWaits. ready is false when the system refused.
 struct WaitSetup {
     bool ready = false;
+    // POSIX: a blocking receive ends after receiveLimitMilliseconds with
+    // "timed out" and leaves the socket as it was (SO_RCVTIMEO), so that one
+    // receive serves a wait of that length. Winsock leaves a socket whose
+    // receive timed out in an indeterminate state; there the socket is
+    // non-blocking instead.
     bool receiveLimited = false;
+    int32_t receiveLimitMilliseconds = 0;
+    // Windows: the event of the socket's overlapped receive.
+    intptr_t receiveEvent = 0;
 };
 WaitSetup setUpWaits(Socket socket, int32_t receiveLimitMilliseconds);
+// Once the socket is closed; idempotent.
+void endWaits(WaitSetup& setup);
+
+// One receive that waits up to milliseconds (more than 0) for the first byte:
+// the count, 0 when the peer has closed, -10060 when nothing came in time or
+// a signal cut the wait short (the caller looks at its own deadline), or a
+// negated Winsock error. One at a time per socket.
+int32_t receiveWithin(Socket socket, const WaitSetup& setup, char* buffer, int32_t capacity,
+                      int32_t milliseconds);
 
 }  // namespace tarno::net

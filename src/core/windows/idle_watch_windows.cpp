@@ -1,12 +1,17 @@
 // The idle watcher on Windows, without a thread of its own: each watched
 // socket sets an event of its own on data and on end of stream
 // (WSAEventSelect), and arming hands that event to a thread-pool wait, whose
-// callback reports on a pool thread. Arming and disarming only set and cancel
-// the wait; no thread wakes for them, nor for a reply read during a call.
+// callback reports on a pool thread. The wait stays set from one arming to
+// the next: disarming only marks it, and arming again costs nothing while it
+// has not gone off. Replies are read by an overlapped receive, which sets no
+// FD_READ, so a call leaves the wait untouched; only input that came with no
+// receive pending sets the event, and then the next arming sets the wait
+// anew.
 
 // winsock2.h brings windows.h in after itself.
 #include <winsock2.h>
 
+#include <atomic>
 #include <new>
 
 #include "core/idle_watch.h"
@@ -15,11 +20,16 @@ namespace tarno {
 
 namespace {
 
+// Set: the pool waits on the event; Armed: and reports when it goes off.
+// Spent: it went off (or was never set), and the pool no longer waits.
+enum class WaitState { Set, Armed, Spent };
+
 struct Watched {
     SOCKET socket = INVALID_SOCKET;
     IdleClient* client = nullptr;
     WSAEVENT event = WSA_INVALID_EVENT;
     PTP_WAIT wait = nullptr;
+    std::atomic<WaitState> state{WaitState::Spent};
 };
 
 // The watch's own start of Winsock, never cleaned up: the application's last
@@ -31,7 +41,9 @@ bool holdWinsock() {
 }
 
 void CALLBACK reportReady(PTP_CALLBACK_INSTANCE, PVOID context, PTP_WAIT, TP_WAIT_RESULT) {
-    static_cast<Watched*>(context)->client->onIdleInput();
+    Watched* watched = static_cast<Watched*>(context);
+    // Gone off while disarmed: input during a call, which its caller reads.
+    if (watched->state.exchange(WaitState::Spent) == WaitState::Armed) watched->client->onIdleInput();
 }
 
 // Data, end of stream, an error or a closed socket; a failed poll counts as
@@ -83,17 +95,24 @@ bool IdleWatch::start(intptr_t descriptor, IdleClient* client) {
 void IdleWatch::arm() {
     if (id_ == 0) return;
     Watched* watched = watchedBy(id_);
-    // The event may still be set by a reply read during the call; what came
-    // after the last read and before the reset is found by the poll.
+    WaitState set = WaitState::Set;
+    // The wait has not gone off since it was set: the event is still clear,
+    // and nothing came that the watch has to report.
+    if (watched->state.compare_exchange_strong(set, WaitState::Armed)) return;
+    // The event may still be set by input that a call read; what came after
+    // the last read and before the reset is found by the poll.
     WSAResetEvent(watched->event);
+    watched->state.store(WaitState::Armed);
     SetThreadpoolWait(watched->wait, watched->event, nullptr);
     if (readyNow(watched->socket)) WSASetEvent(watched->event);
 }
 
 void IdleWatch::disarm() {
-    // A report already on its way still runs; the client ignores it while
-    // busy.
-    if (id_ != 0) SetThreadpoolWait(watchedBy(id_)->wait, nullptr, nullptr);
+    if (id_ == 0) return;
+    // The wait stays set; a report already on its way still runs, and the
+    // client ignores it while busy.
+    WaitState armed = WaitState::Armed;
+    watchedBy(id_)->state.compare_exchange_strong(armed, WaitState::Set);
 }
 
 void IdleWatch::stop() {

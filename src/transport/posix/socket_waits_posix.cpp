@@ -56,18 +56,44 @@ int32_t receiveWithoutWaiting(Socket socket, char* buffer, int32_t capacity) {
     }
 }
 
-int32_t receiveWaiting(Socket socket, char* buffer, int32_t capacity) {
-    const int fd = toDescriptor(socket);
-    if (fd < 0) return -wsa::kNotSocket;
+namespace {
+
+// One blocking receive, ended by data, the socket's own limit, a signal or a
+// shutdown.
+int32_t receiveUntilLimit(int fd, char* buffer, int32_t capacity) {
     // Not repeated after EINTR: each repeat would start the socket's limit
     // afresh, and signals that keep coming would keep the wait going.
     const ssize_t received = ::recv(fd, buffer, static_cast<size_t>(capacity), 0);
     if (received >= 0) return static_cast<int32_t>(received);
-    return errno == EINTR ? -wsa::kTimedOut : negatedWinsockError(errno);
+    return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK ? -wsa::kTimedOut
+                                                                     : negatedWinsockError(errno);
+}
+
+}  // namespace
+
+int32_t receiveWithin(Socket socket, const WaitSetup& setup, char* buffer, int32_t capacity,
+                      int32_t milliseconds) {
+    const int fd = toDescriptor(socket);
+    if (fd < 0) return -wsa::kNotSocket;
+    if (setup.receiveLimited && milliseconds >= setup.receiveLimitMilliseconds) {
+        return receiveUntilLimit(fd, buffer, capacity);
+    }
+    const WaitResult waited = waitReadable(socket, milliseconds);
+    if (waited.readiness == Readiness::Failed) return waited.error;
+    if (waited.readiness == Readiness::TimedOut) return -wsa::kTimedOut;
+    const int32_t received = receiveWithoutWaiting(socket, buffer, capacity);
+    // Ready, and taken meanwhile by no one else: only a spurious wake-up.
+    return received == -wsa::kWouldBlock ? -wsa::kTimedOut : received;
 }
 
 WaitSetup setUpWaits(Socket socket, int32_t receiveLimitMilliseconds) {
-    return {toDescriptor(socket) >= 0, setReceiveTimeout(socket, receiveLimitMilliseconds)};
+    WaitSetup setup;
+    setup.ready = toDescriptor(socket) >= 0;
+    setup.receiveLimited = setReceiveTimeout(socket, receiveLimitMilliseconds);
+    setup.receiveLimitMilliseconds = receiveLimitMilliseconds;
+    return setup;
 }
+
+void endWaits(WaitSetup&) {}
 
 }  // namespace tarno::net

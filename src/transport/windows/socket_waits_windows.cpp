@@ -1,6 +1,6 @@
-// Bounded socket waits with WSAPoll, and a send and a receive that never wait,
-// on a socket made non-blocking once (the idle watch's event select would make
-// it so in any case).
+// Bounded socket waits with WSAPoll, a send and a receive that never wait, and
+// a bounded receive, on a socket made non-blocking once (the idle watch's
+// event select would make it so in any case).
 
 #include <winsock2.h>
 
@@ -47,16 +47,55 @@ int32_t receiveWithoutWaiting(Socket socket, char* buffer, int32_t capacity) {
     return receiveSome(socket, buffer, capacity);
 }
 
-// The socket never has a receive limit here (see setUpWaits).
-int32_t receiveWaiting(Socket socket, char* buffer, int32_t capacity) {
-    return receiveSome(socket, buffer, capacity);
+// An overlapped receive, waited for on the socket's own event. Data that
+// arrives while it is pending goes straight into the buffer and sets no
+// FD_READ for the idle watch (core/idle_watch.h), so that a reply costs the
+// watch nothing. The receive never outlives the call: one that found nothing
+// in time is cancelled, and what it got meanwhile is kept.
+int32_t receiveWithin(Socket socket, const WaitSetup& setup, char* buffer, int32_t capacity,
+                      int32_t milliseconds) {
+    if (socket == kInvalidSocket) return -wsa::kNotSocket;
+    const SOCKET s = static_cast<SOCKET>(socket);
+    WSAOVERLAPPED overlapped{};
+    overlapped.hEvent = reinterpret_cast<WSAEVENT>(setup.receiveEvent);
+    WSABUF part{static_cast<ULONG>(capacity), buffer};
+    DWORD received = 0;
+    DWORD flags = 0;
+    if (WSARecv(s, &part, 1, &received, &flags, &overlapped, nullptr) == 0) {
+        return static_cast<int32_t>(received);
+    }
+    if (WSAGetLastError() != WSA_IO_PENDING) return lastError();
+    if (WaitForSingleObject(overlapped.hEvent, static_cast<DWORD>(milliseconds)) == WAIT_OBJECT_0) {
+        if (WSAGetOverlappedResult(s, &overlapped, &received, FALSE, &flags)) {
+            return static_cast<int32_t>(received);
+        }
+        if (WSAGetLastError() != WSA_IO_INCOMPLETE) return lastError();
+    }
+    CancelIoEx(reinterpret_cast<HANDLE>(s), &overlapped);
+    // Waits for the cancel to end the receive, or keeps what completed it.
+    if (WSAGetOverlappedResult(s, &overlapped, &received, TRUE, &flags)) {
+        return static_cast<int32_t>(received);
+    }
+    return WSAGetLastError() == WSA_OPERATION_ABORTED ? -wsa::kTimedOut : lastError();
 }
 
 WaitSetup setUpWaits(Socket socket, int32_t) {
+    WaitSetup setup;
     u_long nonBlocking = 1;
-    const bool ready =
-        socket != kInvalidSocket && ioctlsocket(static_cast<SOCKET>(socket), FIONBIO, &nonBlocking) == 0;
-    return {ready, false};
+    if (socket == kInvalidSocket || ioctlsocket(static_cast<SOCKET>(socket), FIONBIO, &nonBlocking) != 0) {
+        return setup;
+    }
+    const WSAEVENT event = WSACreateEvent();
+    if (event == WSA_INVALID_EVENT) return setup;
+    setup.receiveEvent = reinterpret_cast<intptr_t>(event);
+    setup.ready = true;
+    return setup;
+}
+
+void endWaits(WaitSetup& setup) {
+    if (setup.receiveEvent != 0) WSACloseEvent(reinterpret_cast<WSAEVENT>(setup.receiveEvent));
+    setup.receiveEvent = 0;
+    setup.ready = false;
 }
 
 }  // namespace tarno::net
