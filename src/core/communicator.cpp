@@ -436,13 +436,6 @@ void ICommunicator::arrived(ReplyEntry& entry) {
     replied_ = true;
 }
 
-void ICommunicator::collectAvailable() {
-    std::unique_lock<std::mutex> lock(lock_);
-    while (!busy_ && !reading_ && !readerEnded_ && !closed_) {
-        if (readOnce(lock, std::chrono::milliseconds(0)) <= 0) return;
-    }
-}
-
 void ICommunicator::onIdleInput() noexcept {
     std::unique_lock<std::mutex> lock(lock_);
     armed_ = false;

@@ -122,10 +122,6 @@ public:
     // touches the transport while it is destroyed. Idempotent.
     void shutDown();
 
-    // Reads what the transport holds now, without waiting, as the idle
-    // watcher does between calls; nothing while a caller has the turn.
-    void collectAvailable();
-
 protected:
     // The descriptor the idle watcher waits on; -1 when the transport keeps
     // what arrives until it is read.

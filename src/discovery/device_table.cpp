@@ -26,11 +26,4 @@ int32_t& next_port_number() {
     return state().nextPortNumber;
 }
 
-std::vector<device_entry> device_table_snapshot() {
-    std::lock_guard<std::mutex> lock(device_table_lock());
-    std::vector<device_entry> copy = device_table();
-    for (device_entry& entry : copy) entry.os_handle.reset();
-    return copy;
-}
-
 }  // namespace tarno

@@ -61,7 +61,4 @@ std::vector<device_entry>& device_table();
 // Under the table lock: the number the next new entry takes.
 int32_t& next_port_number();
 
-// A copy of the table, without the port handles.
-std::vector<device_entry> device_table_snapshot();
-
 }  // namespace tarno

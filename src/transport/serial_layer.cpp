@@ -163,16 +163,6 @@ int32_t SerialPort::readWithin(char* buffer, int32_t capacity, std::chrono::mill
     return read(buffer, std::min(waiting, capacity));
 }
 
-int32_t port_read(int32_t portNumber, char* buffer, int32_t capacity) {
-    std::shared_ptr<SerialPort> port;
-    if (const int32_t refused = acquire(portNumber, port); refused != 0) return refused;
-    const int32_t waiting = port->bytesWaiting();
-    if (waiting < 0) return -4;
-    if (waiting == 0 || buffer == nullptr || capacity <= 0) return 0;
-    const int32_t count = port->read(buffer, std::min(waiting, capacity));
-    return count < 0 ? -4 : count;
-}
-
 int32_t port_read_within(int32_t portNumber, char* buffer, int32_t capacity,
                          std::chrono::milliseconds timeout) {
     std::shared_ptr<SerialPort> port;
@@ -216,11 +206,6 @@ int32_t port_close(int32_t portNumber) {
     }
     if (port) port->close();
     return 0;
-}
-
-void port_wait_input(int32_t portNumber, std::chrono::milliseconds timeout) {
-    std::shared_ptr<SerialPort> port;
-    if (acquire(portNumber, port) == 0) port->waitForInput(timeout);
 }
 
 }  // namespace tarno

@@ -35,9 +35,6 @@ bool configure_port(SerialPort& port, const serial_line_settings& settings);
 // Text in the platform's port form that still matches nothing after the
 // rescan, and names an existing serial port, gets a bare entry and opens.
 int32_t port_open(const char* text, uint32_t baudRate, int32_t unused);
-// Bytes read (1 or more); 0 nothing waiting; -1 unknown port; -3 not open;
-// -4 the read failed (the port has gone).
-int32_t port_read(int32_t portNumber, char* buffer, int32_t capacity);
 // The length when all was written; -1 unknown port; -3 not open; -4 the write
 // time-out ran out first; -5 the write failed.
 int32_t port_write(int32_t portNumber, const char* data, int32_t length);
@@ -45,12 +42,9 @@ int32_t port_write(int32_t portNumber, const char* data, int32_t length);
 int32_t port_purge(int32_t portNumber, int32_t flags);
 // 0 closed; -1 unknown port; -3 not open.
 int32_t port_close(int32_t portNumber);
-
-// Waits up to timeout for input on an open port; returns at once for a port
-// number that is unknown or not open.
-void port_wait_input(int32_t portNumber, std::chrono::milliseconds timeout);
-
-// port_wait_input then port_read, with the same results, on one lookup.
+// Waits up to timeout for input, then reads what is waiting: bytes read (1
+// or more); 0 nothing came; -1 unknown port; -3 not open; -4 the read failed
+// (the port has gone).
 int32_t port_read_within(int32_t portNumber, char* buffer, int32_t capacity,
                          std::chrono::milliseconds timeout);
 

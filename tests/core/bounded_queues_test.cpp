@@ -57,13 +57,13 @@ TEST(ErrorQueue, KeepsTheNewestTextsWithinItsBounds) {
 }
 
 // Lines that pile up between calls (an instrument with echo on, or one that
-// streams) are dropped as they come: the next command takes its own reply,
-// and nothing of the flood is kept.
+// streams) are dropped as they are read, here by the read before the write of
+// a transport without idle watch: the next command takes its own reply, and
+// nothing of the flood is kept.
 TEST(ReplyFlood, ACommandAfterAFloodBetweenCallsTakesItsOwnReply) {
     test::ScriptedTransport transport(
         [](const std::string& line) { return std::vector<std::string>{"R:" + line + "\r\n"}; });
     for (size_t i = 0; i < 5000; ++i) transport.feed("L" + std::to_string(i) + "\r\n");
-    transport.collectAvailable();
     char reply[32] = {};
     SingleStringReturnCommand command("Q", reply, sizeof reply);
     ASSERT_EQ(execute(transport, command), RESULT_OK);

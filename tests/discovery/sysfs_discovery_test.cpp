@@ -12,6 +12,7 @@
 #include "discovery/device_rescan.h"
 #include "discovery/device_table.h"
 #include "discovery/walk_error.h"
+#include "support/device_table_copy.h"
 #include "support/sysfs_fixture.h"
 
 namespace tarno {
@@ -31,7 +32,7 @@ UsbDevice instrument(const std::string& serial, const std::string& product = "TA
 // The table after one rescan, entries of one kind.
 std::vector<device_entry> rescanned(int32_t kind) {
     device_rescan();
-    std::vector<device_entry> entries = device_table_snapshot();
+    std::vector<device_entry> entries = test::deviceTableCopy();
     entries.erase(
         std::remove_if(entries.begin(), entries.end(), [&](const device_entry& e) { return e.kind != kind; }),
         entries.end());
@@ -290,7 +291,7 @@ TEST(SysfsDiscovery, DevicesKeepTheirNumbersAcrossRescansAndGetNewOnesAfterLeavi
 
 TEST(SysfsDiscovery, ARescanOfTheRealSystemSucceeds) {
     device_rescan();
-    for (const device_entry& e : device_table_snapshot()) {
+    for (const device_entry& e : test::deviceTableCopy()) {
         EXPECT_TRUE(e.kind == DEVICE_COM || e.kind == DEVICE_HID);
         EXPECT_NE(e.port_name[0], '\0');
         EXPECT_FALSE(e.is_open);

@@ -14,6 +14,7 @@
 
 #include "discovery/device_rescan.h"
 #include "support/attached_instrument.h"
+#include "support/device_table_copy.h"
 
 namespace tarno {
 namespace {
@@ -31,14 +32,18 @@ bool lockableByAnotherProgram(const std::string& path) {
     return locked;
 }
 
+// What is waiting on the port, without waiting for more.
+int32_t readWaiting(int32_t port, char* buffer, int32_t capacity) {
+    return port_read_within(port, buffer, capacity, 0ms);
+}
+
 // Reads until count bytes came or a deadline passed.
 std::string readBytes(int32_t port, size_t count) {
     std::string bytes;
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     char block[1024];
     while (bytes.size() < count && std::chrono::steady_clock::now() < deadline) {
-        port_wait_input(port, 50ms);
-        const int32_t read = port_read(port, block, sizeof block);
+        const int32_t read = port_read_within(port, block, sizeof block, 50ms);
         if (read < 0) break;
         bytes.append(block, static_cast<size_t>(read));
     }
@@ -101,15 +106,15 @@ TEST_F(SerialLayerTest, UnknownTextsAreRefusedAfterExactlyOneRescan) {
 TEST_F(SerialLayerTest, UnknownAndClosedPortsAnswerWithTheirCodes) {
     char buffer[16];
     for (int32_t unknown : {-1, 1 << 30}) {
-        EXPECT_EQ(port_read(unknown, buffer, sizeof buffer), -1);
+        EXPECT_EQ(readWaiting(unknown, buffer, sizeof buffer), -1);
         EXPECT_EQ(port_write(unknown, "x", 1), -1);
         EXPECT_EQ(port_purge(unknown, 3), -2);
         EXPECT_EQ(port_close(unknown), -1);
     }
-    const std::vector<device_entry> table = device_table_snapshot();
+    const std::vector<device_entry> table = test::deviceTableCopy();
     ASSERT_FALSE(table.empty());
     const int32_t closed = table.front().port_number;
-    EXPECT_EQ(port_read(closed, buffer, sizeof buffer), -3);
+    EXPECT_EQ(readWaiting(closed, buffer, sizeof buffer), -3);
     EXPECT_EQ(port_write(closed, "x", 1), -3);
     EXPECT_EQ(port_purge(closed, 3), 0);
     EXPECT_EQ(port_close(closed), -3);
@@ -119,7 +124,7 @@ TEST_F(SerialLayerTest, ReadsOnlyWhatIsWaitingAndAtMostTheCapacity) {
     port = port_open("TS0007", 115200, 1);
     ASSERT_GE(port, 0);
     char block[1024];
-    EXPECT_EQ(port_read(port, block, sizeof block), 0);
+    EXPECT_EQ(readWaiting(port, block, sizeof block), 0);
 
     std::string sent(3000, '\0');
     for (size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<char>('A' + i % 26);
@@ -127,7 +132,7 @@ TEST_F(SerialLayerTest, ReadsOnlyWhatIsWaitingAndAtMostTheCapacity) {
     std::this_thread::sleep_for(200ms);  // let all of it arrive
     std::string received;
     for (int32_t expected : {1024, 1024, 952, 0}) {
-        const int32_t read = port_read(port, block, sizeof block);
+        const int32_t read = readWaiting(port, block, sizeof block);
         EXPECT_EQ(read, expected);
         if (read > 0) received.append(block, static_cast<size_t>(read));
     }
@@ -146,7 +151,7 @@ TEST_F(SerialLayerTest, WritesAllBytesAndPurgesInput) {
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(port_purge(port, 1), 0);
     char block[64];
-    EXPECT_EQ(port_read(port, block, sizeof block), 0);
+    EXPECT_EQ(readWaiting(port, block, sizeof block), 0);
     instrument.pty.send("fresh");
     EXPECT_EQ(readBytes(port, 5), "fresh");
 }
@@ -232,7 +237,7 @@ TEST_F(SerialLayerTest, APortThatHungUpFailsToReadAndWrite) {
     ASSERT_GE(port, 0);
     instrument.pty.hangUp();
     char block[64];
-    EXPECT_EQ(port_read(port, block, sizeof block), -4);
+    EXPECT_EQ(readWaiting(port, block, sizeof block), -4);
     EXPECT_EQ(port_write(port, "x", 1), -5);
     EXPECT_EQ(port_close(port), 0);
     port = -1;
@@ -244,7 +249,7 @@ TEST_F(SerialLayerTest, ARescanThatNoLongerFindsTheDeviceReleasesItsOpenPort) {
     sys.removeUsbDevice("1-1");
     device_rescan();
     char block[64];
-    EXPECT_EQ(port_read(port, block, sizeof block), -1);
+    EXPECT_EQ(readWaiting(port, block, sizeof block), -1);
     EXPECT_EQ(port_write(port, "x", 1), -1);
     EXPECT_EQ(port_purge(port, 3), -2);
     EXPECT_EQ(port_close(port), -1);

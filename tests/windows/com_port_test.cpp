@@ -33,8 +33,7 @@ std::string readBytes(int32_t port, size_t count, int32_t blockSize, int32_t& la
     char block[512];
     lastResult = 0;
     while (received.size() < count && Clock::now() < deadline) {
-        port_wait_input(port, 200ms);
-        lastResult = port_read(port, block, blockSize);
+        lastResult = port_read_within(port, block, blockSize, 200ms);
         if (lastResult < 0) break;
         received.append(block, static_cast<size_t>(lastResult));
     }
@@ -75,7 +74,7 @@ TEST(ComPort, ReadsThreeThousandWaitingBytesInBlocksAndReopensWithItsNumber) {
     ASSERT_EQ(received.size(), 3000u);
     EXPECT_EQ(received, pattern(3000));
     char spare[16];
-    EXPECT_EQ(port_read(port, spare, sizeof spare), 0) << "nothing beyond the 3000 bytes";
+    EXPECT_EQ(port_read_within(port, spare, sizeof spare, 0ms), 0) << "nothing beyond the 3000 bytes";
 
     EXPECT_EQ(port_open("COM5", 115200, 1), -1) << "already open";
     EXPECT_EQ(port_close(port), 0);
@@ -90,12 +89,11 @@ TEST(ComPort, AWaitForInputEndsWhenBytesArrive) {
     const int32_t port = port_open("COM5", 115200, 1);
     ASSERT_GE(port, 0);
     char line[8];
-    EXPECT_EQ(port_read(port, line, sizeof line), 0);
+    EXPECT_EQ(port_read_within(port, line, sizeof line, 0ms), 0);
     ASSERT_EQ(writeLine(port, "SEND 1"), 8);
     const Clock::time_point start = Clock::now();
-    port_wait_input(port, 10s);
+    EXPECT_EQ(port_read_within(port, line, sizeof line, 10s), 1);
     EXPECT_LT(Clock::now() - start, 5s);
-    EXPECT_EQ(port_read(port, line, sizeof line), 1);
     EXPECT_EQ(port_close(port), 0);
 }
 
@@ -103,13 +101,14 @@ TEST(ComPort, ClosingThePortEndsAWaitInProgress) {
     const int32_t port = port_open("COM5", 115200, 1);
     ASSERT_GE(port, 0);
     char spare[8];
-    ASSERT_EQ(port_read(port, spare, sizeof spare), 0);
+    ASSERT_EQ(port_read_within(port, spare, sizeof spare, 0ms), 0);
     std::promise<void> waiting;
     Clock::duration waited{};
     std::thread waiter([&] {
         waiting.set_value();
         const Clock::time_point start = Clock::now();
-        port_wait_input(port, 20s);
+        char late[8];
+        port_read_within(port, late, sizeof late, 20s);
         waited = Clock::now() - start;
     });
     waiting.get_future().wait();
