@@ -55,7 +55,7 @@ void ICommunicator::shutDown() {
         changed_.wait(lock, [this] { return inside_ == 0 && !reading_; });
         --sleepers_;
     }
-    idleWatch_.stop();
+    stopIdleWatch();
 }
 
 bool ICommunicator::isClosed() const {
@@ -87,12 +87,12 @@ std::chrono::milliseconds ICommunicator::callTimeout() const {
 }
 
 void ICommunicator::startReader() {
-    const intptr_t descriptor = idleDescriptor();
     std::lock_guard<std::mutex> lock(lock_);
-    if (descriptor < 0 || idleWatch_.active() || closed_) return;
-    if (idleWatch_.start(descriptor, this) && !busy_) {
+    if (watching_ || closed_) return;
+    watching_ = startIdleWatch(*this);
+    if (watching_ && !busy_) {
         armed_ = true;
-        idleWatch_.arm();
+        armIdleWatch();
     }
 }
 
@@ -151,7 +151,7 @@ bool ICommunicator::enqueue(ICommand* command) {
     ++turns_;
     if (armed_) {
         armed_ = false;
-        idleWatch_.disarm();
+        disarmIdleWatch();
     }
     lock.unlock();
     try {
@@ -227,9 +227,9 @@ void ICommunicator::passTurn(std::unique_lock<std::mutex>& lock) {
         return;
     }
     busy_ = false;
-    if (idleWatch_.active() && !armed_ && !readerEnded_ && !closed_) {
+    if (watching_ && !armed_ && !readerEnded_ && !closed_) {
         armed_ = true;
-        idleWatch_.arm();
+        armIdleWatch();
     }
 }
 
@@ -267,7 +267,7 @@ bool ICommunicator::mayWrite(std::unique_lock<std::mutex>& lock, ICommand* comma
                              Clock::time_point deadline, uint64_t epoch) {
     // Without the idle watcher, what arrived since the last call is still in
     // the transport: read it now, so that it is dropped as it should be.
-    if (!idleWatch_.active()) {
+    if (!watching_) {
         while (!reading_ && !readerEnded_ && !closed_ && readOnce(lock, std::chrono::milliseconds(0)) > 0) {
         }
     }
@@ -444,7 +444,7 @@ void ICommunicator::onIdleInput() noexcept {
     readOnce(lock, std::chrono::milliseconds(0));
     if (!busy_ && !readerEnded_ && !closed_) {
         armed_ = true;
-        idleWatch_.arm();
+        armIdleWatch();
     }
 }
 

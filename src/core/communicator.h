@@ -40,7 +40,7 @@
 #include <vector>
 
 #include "core/command.h"
-#include "core/idle_watch.h"
+#include "core/idle_client.h"
 #include "core/reply_framer.h"
 
 namespace tarno {
@@ -123,9 +123,17 @@ public:
     void shutDown();
 
 protected:
-    // The descriptor the idle watcher waits on; -1 when the transport keeps
-    // what arrives until it is read.
-    virtual intptr_t idleDescriptor() const { return -1; }
+    // The idle hook, for a transport that watches its input between calls
+    // (the TCP transport's transport/idle_watch.h); without one, what arrives
+    // waits in the transport until the next call reads it. Called under the
+    // engine's lock, except stopIdleWatch. startIdleWatch: watches for
+    // client, disarmed; false when it cannot. armIdleWatch: reports the next
+    // input once, by client.onIdleInput. disarmIdleWatch: while a caller has
+    // the turn. stopIdleWatch: returns once no report runs or is to come.
+    virtual bool startIdleWatch(::tarno::IdleClient& client) { return static_cast<void>(client), false; }
+    virtual void armIdleWatch() {}
+    virtual void disarmIdleWatch() {}
+    virtual void stopIdleWatch() {}
     // True when a write of length bytes would be taken at once, without
     // waiting for the instrument.
     virtual bool writableAtOnce(size_t length) { return static_cast<void>(length), false; }
@@ -190,7 +198,6 @@ private:
     // endText_ when memory runs out, made beforehand: making it then could
     // fail too.
     std::string outOfMemoryText_ = std::string(kCommunicationError) + std::to_string(kOutOfMemoryCode);
-    IdleWatch idleWatch_;
     uint64_t turns_ = 0;        // turns taken so far
     uint64_t cancels_ = 0;      // cancel() calls so far: a call's epoch
     int32_t inside_ = 0;        // callers between enqueue and its return
@@ -202,6 +209,7 @@ private:
     bool dropPartial_ = false;  // the unfinished line began before the command was written
     bool readerEnded_ = false;  // a read failed: nothing is read any more
     bool endReported_ = false;  // a call has failed with endText_
+    bool watching_ = false;     // the idle watch has started
     bool armed_ = false;        // the idle watch will report
     bool closed_ = false;
     std::atomic<bool> abandonWrite_{false};

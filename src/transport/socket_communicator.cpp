@@ -44,8 +44,9 @@ bool socket_communicator::connect(const char* host, int32_t port) {
     return true;
 }
 
-intptr_t socket_communicator::idleDescriptor() const {
-    return socketHandle_ == net::kInvalidSocket ? -1 : static_cast<intptr_t>(socketHandle_);
+bool socket_communicator::startIdleWatch(::tarno::IdleClient& client) {
+    return socketHandle_ != net::kInvalidSocket &&
+           idleWatch_.start(static_cast<intptr_t>(socketHandle_), &client);
 }
 
 bool socket_communicator::writableAtOnce(size_t length) {

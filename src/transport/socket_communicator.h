@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/communicator.h"
+#include "transport/idle_watch.h"
 #include "transport/line_joiner.h"
 #include "transport/net_platform.h"
 #include "transport/socket_waits.h"
@@ -58,7 +59,10 @@ public:
     void drainStaleInput();
 
 protected:
-    intptr_t idleDescriptor() const override;
+    bool startIdleWatch(::tarno::IdleClient& client) override;
+    void armIdleWatch() override { idleWatch_.arm(); }
+    void disarmIdleWatch() override { idleWatch_.disarm(); }
+    void stopIdleWatch() override { idleWatch_.stop(); }
     // A short line while the socket has room to send.
     bool writableAtOnce(size_t length) override;
 
@@ -76,6 +80,7 @@ private:
     // by connect.
     net::WaitSetup waits_;
     LineJoiner lineJoiner_;
+    IdleWatch idleWatch_;
 };
 
 }  // namespace tarno

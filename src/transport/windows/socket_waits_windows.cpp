@@ -49,7 +49,7 @@ int32_t receiveWithoutWaiting(Socket socket, char* buffer, int32_t capacity) {
 
 // An overlapped receive, waited for on the socket's own event. Data that
 // arrives while it is pending goes straight into the buffer and sets no
-// FD_READ for the idle watch (core/idle_watch.h), so that a reply costs the
+// FD_READ for the idle watch (transport/idle_watch.h), so that a reply costs the
 // watch nothing. The receive never outlives the call: one that found nothing
 // in time is cancelled, and what it got meanwhile is kept.
 int32_t receiveWithin(Socket socket, const WaitSetup& setup, char* buffer, int32_t capacity,

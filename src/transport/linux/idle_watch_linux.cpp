@@ -15,7 +15,7 @@
 #include <thread>
 #include <unordered_map>
 
-#include "core/idle_watch.h"
+#include "transport/idle_watch.h"
 
 namespace tarno {
 

@@ -14,7 +14,7 @@
 #include <atomic>
 #include <new>
 
-#include "core/idle_watch.h"
+#include "transport/idle_watch.h"
 
 namespace tarno {
 

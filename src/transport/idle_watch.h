@@ -4,6 +4,9 @@
 // instrument sends unasked is collected without a thread per handle: the
 // client's onIdleInput is called when an armed descriptor is ready.
 //
+// The engine drives it through its idle hook (core/communicator.h); the TCP
+// transport (socket_communicator.h) owns one per socket.
+//
 // What a platform supplies: the members below, and the waits that report.
 // On Linux (linux/idle_watch_linux.cpp) one library-wide thread waits on
 // every watched descriptor; on Windows (windows/idle_watch_windows.cpp) each
@@ -14,17 +17,9 @@
 
 #include <cstdint>
 
+#include "core/idle_client.h"
+
 namespace tarno {
-
-class IdleClient {
-public:
-    // Called on the watcher's thread (a pool thread on Windows); must not
-    // block and must not call stop() of its own watch.
-    virtual void onIdleInput() noexcept = 0;
-
-protected:
-    ~IdleClient() = default;
-};
 
 class IdleWatch {
 public:
