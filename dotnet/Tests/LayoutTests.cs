@@ -121,10 +121,13 @@ namespace Tarno.Tests
 
         private static void Exports(string headerFile)
         {
+            string header = File.ReadAllText(headerFile);
             var exported = new SortedSet<string>(
-                Regex.Matches(File.ReadAllText(headerFile), @"TARNO_CALL\s+(\w+)\s*\(").Cast<Match>().Select(
-                    m => m.Groups[1].Value));
-            Check.True(exported.Count > 50, "functions found in the header: " + exported.Count);
+                Regex.Matches(header, @"TARNO_CALL\s+(\w+)\s*\(").Cast<Match>().Select(m => m.Groups[1].Value));
+            // Every line that starts a prototype: a header the pattern misreads fails here.
+            int prototypes = Regex.Matches(header, @"^TARNO_API\b", RegexOptions.Multiline).Count;
+            Check.True(prototypes > 0, "no prototype in the header");
+            Check.Equal(prototypes, exported.Count, "functions found in the header");
             var declared = new SortedSet<string>();
             foreach (var method in typeof(NativeMethods).GetMethods(BindingFlags.Static | BindingFlags.NonPublic))
             {

@@ -49,9 +49,12 @@ namespace Tarno.Tests
                               .GetMethods(BindingFlags.Static | BindingFlags.NonPublic)
                               .Where(m => m.GetCustomAttributes(typeof(DllImportAttribute), false).Any())
                               .ToDictionary(m => m.Name);
-            var prototypes = Regex.Matches(File.ReadAllText(headerFile),
-                                           @"TARNO_API\s+(\w+\s*\**)\s*TARNO_CALL\s+(\w+)\s*\(([^)]*)\)");
-            Check.True(prototypes.Count > 50, "prototypes found in the header: " + prototypes.Count);
+            string header = File.ReadAllText(headerFile);
+            var prototypes = Regex.Matches(header, @"TARNO_API\s+(\w+\s*\**)\s*TARNO_CALL\s+(\w+)\s*\(([^)]*)\)");
+            // Every line that starts a prototype: a header the pattern misreads fails here.
+            int lines = Regex.Matches(header, @"^TARNO_API\b", RegexOptions.Multiline).Count;
+            Check.True(lines > 0, "no prototype in the header");
+            Check.Equal(lines, prototypes.Count, "prototypes found in the header");
             foreach (Match prototype in prototypes)
             {
                 string name = prototype.Groups[2].Value;

@@ -1,9 +1,10 @@
 # Included by the export checks: reads HEADER and sets header_entry_points
-# (every TARNO_API ... TARNO_CALL name, sorted), then fails unless there are
-# as many of them before the "Extensions" section as entry_points.cmake says
-# are specified, and the section declares exactly its extensions.
+# (every TARNO_API ... TARNO_CALL name, sorted), then fails unless the names
+# before the "Extensions" section and those of the section are the ones
+# entry_points.cmake lists (generated from the header by
+# scripts/interface/generate.py, so a difference means it was not run).
 include(${CMAKE_CURRENT_LIST_DIR}/entry_points.cmake)
-set(SPECIFIED_COUNT ${TARNO_SPECIFIED_ENTRY_POINTS})
+set(SPECIFIED ${TARNO_SPECIFIED_ENTRY_POINTS})
 set(EXTENSIONS ${TARNO_EXTENSION_ENTRY_POINTS})
 if(NOT HEADER)
   message(FATAL_ERROR "HEADER not given")
@@ -29,9 +30,9 @@ endfunction()
 
 entry_points("${specified_part}" specified)
 entry_points("${extensions_part}" extensions)
-list(LENGTH specified specified_count)
-if(NOT specified_count EQUAL SPECIFIED_COUNT)
-  message(FATAL_ERROR "the header declares ${specified_count} specified entry points, not ${SPECIFIED_COUNT}")
+list(SORT SPECIFIED)
+if(NOT specified STREQUAL SPECIFIED)
+  message(FATAL_ERROR "the header declares the entry points ${specified}\nentry_points.cmake lists ${SPECIFIED}")
 endif()
 set(wanted_extensions ${EXTENSIONS})
 list(SORT wanted_extensions)

@@ -1,12 +1,15 @@
 // Every instrument function: its command text, the reply it accepts and
 // where the result lands, its failure prefix, and a null handle.
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "instrument_fixture.h"
+#include "support/instrument_functions.h"
 #include "support/library_test.h"
 #include "support/loopback_peer.h"
 
@@ -169,14 +172,16 @@ std::vector<Row> catalogue() {
     };
 }
 
+// The header's instrument functions, from the list generated from it.
+constexpr size_t kFunctions = std::size(kInstrumentFunctions);
+
 using CatalogueTest = InstrumentTest;
 
-TEST(Catalogue, HasEveryFunctionOnce) {
-    const std::vector<Row> rows = catalogue();
-    EXPECT_EQ(rows.size(), 43u);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        for (size_t j = i + 1; j < rows.size(); ++j) EXPECT_STRNE(rows[i].function, rows[j].function);
-    }
+TEST(Catalogue, HasEveryFunctionOnceInTheHeadersOrder) {
+    std::vector<std::string> functions;
+    for (const Row& row : catalogue()) functions.push_back(std::string("TARNO_") + row.function);
+    EXPECT_EQ(functions,
+              std::vector<std::string>(std::begin(kInstrumentFunctions), std::end(kInstrumentFunctions)));
 }
 
 TEST_F(CatalogueTest, EverySendsItsTextAndDeliversTheAcceptedReply) {
@@ -189,7 +194,7 @@ TEST_F(CatalogueTest, EverySendsItsTextAndDeliversTheAcceptedReply) {
         EXPECT_TRUE(row.delivered(storage));
         EXPECT_TRUE(takeAllErrors().empty());
     }
-    EXPECT_EQ(transport.writes().size(), 2 * 43u);  // each text, then its CR LF
+    EXPECT_EQ(transport.writes().size(), 2 * kFunctions);  // each text, then its CR LF
 }
 
 TEST_F(CatalogueTest, EveryRefusalQueuesOneTextWithTheFunctionsPrefix) {
@@ -245,7 +250,7 @@ using CatalogueOverTcpTest = LibraryTest;
 TEST_F(CatalogueOverTcpTest, EveryPutsExactlyItsTextAndCrLfOnTheWire) {
     std::map<std::string, std::string> replies;  // read-only once the peer runs
     for (const Row& row : catalogue()) replies[row.text] = row.acceptedReply;
-    ASSERT_EQ(replies.size(), 43u);  // every text is distinct
+    ASSERT_EQ(replies.size(), kFunctions);  // every text is distinct
     PeerScript script;
     script.respond = [&replies](const std::string& line) {
         const auto found = replies.find(line);
