@@ -17,7 +17,7 @@ import pytest
 import tarno
 from bounds import within
 from parallel import run_in_parallel
-from method_calls import METHOD_CALLS
+from method_calls import ERROR_REFUSALS, METHOD_CALLS
 from scripted_peer import ScriptedPeer, answer_ok
 
 pytestmark = pytest.mark.tcp
@@ -199,25 +199,6 @@ def test_refused_replies_raise_rejected_error_with_their_text(
     assert caught.value.code == -2
     assert caught.value.texts == (text,)
     assert queued_failure_texts(instrument) == []  # exactly the call's own text was taken
-
-
-# How the refusal of "ERROR" begins for each method, called with METHOD_CALLS.
-ERROR_REFUSALS = {
-    "idle": "MEASure:IDLE", "is_data": "IsData", "fetch_data": "FetchData", "tcp_open": "MEASure:TCP:OPEN",
-    "tcp_close": "MEASure:TCP:CLOSE", "periphery": "Periphery",
-    "qtf_scan": "MEASure:QTFScan 0.000,0.000,0.000,0.000,0.000,0.000,0.000,0.000,0", "is_completed": "Complete",
-    "qfit": "QFit", "on_peak": "MEASure:ONPEak 0,0.000,0.000,0,0.000,0,0,0,0,0.000",
-    "switch_peak": "MEASure:SWITchpeak 1", "auto_range": "SYSTem:AUTOrange 1", "sweep_laser": "SweepLaser",
-    "set_pressure": "SENSor:SETPressure 700.000", "set_flow": "SENSor:SETFlow 20.000000", "tec_laser": "TEC",
-    "tec_adm": "TEC", "tec_tube": "TEC", "get_ip_address": "SYSTem:IP?", "set_ip_address": "SYSTem:NEWIp 192,168,0,2,22",
-    "get_ip_gateway": "SYSTem:GW?", "set_ip_gateway": "SYSTem:NEWGw 192,168,0,1", "get_ip_dns": "SYSTem:DNS?",
-    "set_ip_dns": "SYSTem:NEWDns 192,168,0,1", "get_dhcp_status": "Complete", "set_dhcp_status": "SYSTem:NEWDhcp 0",
-    "start_purge": "SENSor:PURGe 1000,700,100", "stop_purge": "SENSor:DONTpurge", "system_open": "SYSTEM:Open 2",
-    "token": "SYSTem:TOKEn 1", "system_close": "SYSTEM:Close", "info": "Info", "start_laser": "SENSor:STARtlaser 1.500",
-    "stop_laser": "SENSor:STOPlaser", "set_pump_speed": "SENSor:PUMPspeed 100", "heat_enable": "SENSor:HEATenable 1",
-    "warm_up": "Warmup", "get_config": "GetConfig", "peak_sweep": "MEASure:PEAKsweep 0.000,0.000,0,0,0,0.000,0.000,0.000,0.000,0",
-    "track_peak": "TrackPeak", "stop": "MEASure:STOP", "skip_warmup": "SENSor:SKIPwarmup",
-}
 
 
 def test_every_method_not_taking_error_replies_is_covered() -> None:
