@@ -75,9 +75,7 @@ void ICommunicator::continueDiscardedLine(char lastByte) {
     std::lock_guard<std::mutex> lock(lock_);
     // The framer then holds an unfinished line, which the first command
     // drops (dropPartial_) and which between calls is dropped as any line.
-    completed_.clear();
-    framer_.add(&lastByte, 1, completed_);
-    completed_.clear();
+    framer_.startDiscardedLine(lastByte == '\r');
 }
 
 std::chrono::milliseconds ICommunicator::callTimeout() const {

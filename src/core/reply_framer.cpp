@@ -32,6 +32,13 @@ void ReplyFramer::add(const char* data, size_t count, std::vector<ReplyEntry>& c
     }
 }
 
+void ReplyFramer::startDiscardedLine(bool afterCr) {
+    // A CR is held as the first half of a line end; the other discarded
+    // bytes count as one dropped byte.
+    line_.assign(afterCr ? "\r" : "");
+    dropped_ = afterCr ? 0 : 1;
+}
+
 void ReplyFramer::complete(std::vector<ReplyEntry>& completed) {
     const size_t length = dropped_ + line_.size() - 2;
     ReplyEntry& entry = completed.emplace_back();

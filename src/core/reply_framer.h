@@ -34,6 +34,11 @@ public:
     // Adds the bytes of one read; appends each line they complete (or each
     // line too long) to completed.
     void add(const char* data, size_t count, std::vector<ReplyEntry>& completed);
+    // Starts a line whose first bytes never reached the framer (they were
+    // read and discarded elsewhere), in place of any line held: it is held as
+    // unfinished until its line end. afterCr: the last of those bytes was a
+    // CR, so that an LF first in the next read ends the line.
+    void startDiscardedLine(bool afterCr);
     // True while bytes of an unfinished line are held (or being dropped).
     bool holdsPartialLine() const { return !line_.empty() || dropped_ != 0; }
 
@@ -41,7 +46,8 @@ private:
     void complete(std::vector<ReplyEntry>& completed);
 
     std::string line_;
-    // Bytes of the current line already dropped; non-zero once it is too long.
+    // Bytes of the current line already dropped: non-zero once it is too
+    // long, or when it began with discarded bytes.
     size_t dropped_ = 0;
 };
 
