@@ -5,10 +5,12 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "instrument_fixture.h"
+#include "simulator/simulator_probe.h"
 #include "support/instrument_functions.h"
 #include "support/library_test.h"
 #include "support/loopback_peer.h"
@@ -182,6 +184,19 @@ TEST(Catalogue, HasEveryFunctionOnceInTheHeadersOrder) {
     for (const Row& row : catalogue()) functions.push_back(std::string("TARNO_") + row.function);
     EXPECT_EQ(functions,
               std::vector<std::string>(std::begin(kInstrumentFunctions), std::end(kInstrumentFunctions)));
+}
+
+// A command missing from the simulator's table would end every simulated
+// call with the reply time-out; these are left unanswered on purpose (see
+// README.md, "Scenarios: faults on purpose").
+TEST(Catalogue, TheSimulatorAnswersEveryCommandButThoseItLeavesUnanswered) {
+    const std::set<std::string> unanswered = {"IsData",   "TCP_Open",   "TCP_Close", "TEC_Adm",
+                                              "TEC_Tube", "SweepLaser", "Status"};
+    for (const Row& row : catalogue()) {
+        SCOPED_TRACE(row.function);
+        SimulatorProbe probe;
+        EXPECT_EQ(probe.unanswered(row.text), unanswered.count(row.function) == 1);
+    }
 }
 
 TEST_F(CatalogueTest, EverySendsItsTextAndDeliversTheAcceptedReply) {
