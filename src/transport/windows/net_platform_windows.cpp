@@ -8,6 +8,7 @@
 #include <string>
 
 #include "transport/net_platform.h"
+#include "transport/stream_resolver.h"
 #include "transport/winsock_errors.h"
 
 namespace tarno::net {
@@ -16,6 +17,13 @@ namespace {
 
 SOCKET toSocket(Socket socket) {
     return static_cast<SOCKET>(socket);
+}
+
+// The resolver of <ws2tcpip.h>, for stream_resolver.h.
+auto resolver() {
+    return makeStreamResolver<addrinfo>(
+        getaddrinfo, freeaddrinfo, getnameinfo,
+        {AF_UNSPEC, SOCK_STREAM, IPPROTO_TCP, AI_NUMERICHOST | AI_NUMERICSERV, NI_NUMERICHOST});
 }
 
 int32_t lastError() {
@@ -42,42 +50,17 @@ int32_t cleanup() {
 }
 
 std::vector<std::string> resolveStream(const char* host, int32_t port) {
-    std::vector<std::string> addresses;
-    if (host == nullptr) return addresses;
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    addrinfo* found = nullptr;
-    const std::string service = std::to_string(port);
-    if (getaddrinfo(host, service.c_str(), &hints, &found) != 0) return addresses;
-    // Freed however the loop ends, out of memory included.
-    const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owned(found, freeaddrinfo);
-    for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
-        char text[NI_MAXHOST];
-        if (getnameinfo(entry->ai_addr, static_cast<socklen_t>(entry->ai_addrlen), text, sizeof text, nullptr,
-                        0, NI_NUMERICHOST) == 0) {
-            addresses.emplace_back(text);
-        }
-    }
-    return addresses;
+    return resolver().numericAddresses(host, port);
 }
 
 Socket connectNumeric(const std::string& address, int32_t port) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    const std::string service = std::to_string(port);
-    if (getaddrinfo(address.c_str(), service.c_str(), &hints, &found) != 0) return kInvalidSocket;
+    const auto found = resolver().lookUp(address.c_str(), port, true);
+    if (!found) return kInvalidSocket;
     // WSA_FLAG_NO_HANDLE_INHERIT: a child process does not keep the connection.
     const SOCKET s = WSASocketW(found->ai_family, found->ai_socktype, found->ai_protocol, nullptr, 0,
                                 WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
     const bool connected =
         s != INVALID_SOCKET && ::connect(s, found->ai_addr, static_cast<int>(found->ai_addrlen)) == 0;
-    freeaddrinfo(found);
     if (connected) return static_cast<Socket>(s);
     if (s != INVALID_SOCKET) closesocket(s);
     return kInvalidSocket;
