@@ -274,10 +274,13 @@ TEST_F(TcpFaultTest, BehindASilentPeerNoCallerWaitsLongerThanItsTimeOut) {
     const std::vector<std::string> texts = takeAllErrors();
     ASSERT_EQ(texts.size(), kCallers);
     for (const std::string& text : texts) EXPECT_TRUE(text.empty() || text == kNoTurnText) << text;
-    const size_t written = silent.lines().size();
-    EXPECT_GE(written, 1u);
-    EXPECT_EQ(static_cast<size_t>(std::count(texts.begin(), texts.end(), std::string(kNoTurnText))),
-              kCallers - written);
+    // A caller whose turn came just before its time-out wrote its line: the
+    // peer may read it after that call has returned.
+    const size_t unwritten =
+        static_cast<size_t>(std::count(texts.begin(), texts.end(), std::string(kNoTurnText)));
+    ASSERT_LT(unwritten, kCallers);
+    EXPECT_TRUE(silent.waitForLines(kCallers - unwritten));
+    EXPECT_EQ(silent.lines().size(), kCallers - unwritten);
 }
 
 // 128 MiB without a line end, then "OK": the engine keeps at most

@@ -61,11 +61,11 @@ int32_t receiveWithin(Socket socket, const WaitSetup& setup, char* buffer, int32
     WSABUF part{static_cast<ULONG>(capacity), buffer};
     DWORD received = 0;
     DWORD flags = 0;
-    if (WSARecv(s, &part, 1, &received, &flags, &overlapped, nullptr) == 0) {
-        return static_cast<int32_t>(received);
-    }
-    if (WSAGetLastError() != WSA_IO_PENDING) return lastError();
-    if (WaitForSingleObject(overlapped.hEvent, static_cast<DWORD>(milliseconds)) == WAIT_OBJECT_0) {
+    // The count comes from the overlapped result even when the receive ends
+    // at once, as Microsoft's documentation advises.
+    const bool atOnce = WSARecv(s, &part, 1, nullptr, &flags, &overlapped, nullptr) == 0;
+    if (!atOnce && WSAGetLastError() != WSA_IO_PENDING) return lastError();
+    if (atOnce || WaitForSingleObject(overlapped.hEvent, static_cast<DWORD>(milliseconds)) == WAIT_OBJECT_0) {
         if (WSAGetOverlappedResult(s, &overlapped, &received, FALSE, &flags)) {
             return static_cast<int32_t>(received);
         }
