@@ -195,7 +195,11 @@ TEST(Catalogue, TheSimulatorAnswersEveryCommandButThoseItLeavesUnanswered) {
     for (const Row& row : catalogue()) {
         SCOPED_TRACE(row.function);
         SimulatorProbe probe;
-        EXPECT_EQ(probe.unanswered(row.text), unanswered.count(row.function) == 1);
+        // The probe tells silence by the marker line it sends next; the marker
+        // command itself is simply asked.
+        const bool silent =
+            row.text == kMarkerCommand ? !probe.ask(row.text).has_value() : probe.unanswered(row.text);
+        EXPECT_EQ(silent, unanswered.count(row.function) == 1);
     }
 }
 
