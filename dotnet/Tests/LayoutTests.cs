@@ -16,7 +16,43 @@ namespace Tarno.Tests
         {
             return new TestGroup("layout")
                 .Add("record sizes and field offsets match the C compiler's", () => Records(layoutFile))
-                .Add("every exported function is declared, cdecl", () => Exports(headerFile));
+                .Add("every exported function is declared, cdecl", () => Exports(headerFile))
+                .Add("every instrument function has a method", () => Methods(headerFile));
+        }
+
+        // The method's name: the function's words (TARNO_GetIPAddress: Get IP Address) each
+        // capitalised (GetIpAddress), but where that would read wrong.
+        private static readonly Dictionary<string, string> MethodNameExceptions = new Dictionary<string, string> {
+            { "TARNO_Open", "SystemOpen" },  // instrument commands; Dispose() closes the handle
+            { "TARNO_Close", "SystemClose" },
+            { "TARNO_GetIPDNS", "GetIpDns" },  // two abbreviations in a row
+            { "TARNO_SetIPDNS", "SetIpDns" },
+        };
+
+        private static string MethodName(string function)
+        {
+            string name;
+            if (MethodNameExceptions.TryGetValue(function, out name))
+                return name;
+            var words = Regex.Matches(function.Substring("TARNO_".Length), @"[A-Z]+(?=[A-Z][a-z]|_|$)|[A-Z][a-z]+|[a-z]+|\d+");
+            return string.Concat(words.Cast<Match>().Select(w => w.Value.Substring(0, 1) + w.Value.Substring(1).ToLowerInvariant()));
+        }
+
+        private static void Methods(string headerFile)
+        {
+            string header = File.ReadAllText(headerFile);
+            int start = header.IndexOf("/* Instrument functions", StringComparison.Ordinal);
+            int end = header.IndexOf("/* Extensions", StringComparison.Ordinal);
+            Check.True(start >= 0 && end > start, "the header's Instrument functions section");
+            var functions = Regex.Matches(header.Substring(start, end - start), @"TARNO_CALL\s+(\w+)\s*\(")
+                                .Cast<Match>()
+                                .Select(m => m.Groups[1].Value)
+                                .ToList();
+            Check.True(functions.Count > 0, "no instrument function in the header");
+            var methods = new HashSet<string>(typeof(Instrument).GetMethods(BindingFlags.Instance | BindingFlags.Public)
+                                                  .Select(m => m.Name));
+            foreach (string function in functions)
+                Check.True(methods.Contains(MethodName(function)), "no method " + MethodName(function) + " for " + function);
         }
 
         private static Type[] RecordTypes()
