@@ -381,7 +381,7 @@ def records_cs(records: List[Record], texts: Dict[str, Dict[str, object]]) -> st
         docs = own.get("csharp_fields", {})
         assert isinstance(docs, dict)
         kept = [f for f in record.fields if not is_text(f) and not f.length]  # read from the native copy
-        body += ["" if body else None, "    /// <summary>%s</summary>" % own["csharp"]]
+        body += ([""] if body else []) + ["    /// <summary>%s</summary>" % own["csharp"]]
         body += ["    public sealed class %s" % record.name, "    {"]
         if kept:
             body += ["        private readonly NativeMethods.%s native;" % record.name, ""]
@@ -408,8 +408,7 @@ def records_cs(records: List[Record], texts: Dict[str, Dict[str, object]]) -> st
     return cs_file(["The records that the library fills keep their native record, whose numbers the",
                     "properties read; texts and arrays are converted once, and the native copy lets go of them.",
                     "The properties of a class stand on one line."],
-                   [line for line in body if line is not None],
-                   ("System.Collections.Generic", "System.Collections.ObjectModel"))
+                   body, ("System.Collections.Generic", "System.Collections.ObjectModel"))
 
 
 def parameters_cs(records: List[Record], texts: Dict[str, Dict[str, object]]) -> str:
