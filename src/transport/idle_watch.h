@@ -35,6 +35,10 @@ public:
     // Reports the next readiness, once.
     void arm();
     void disarm();
+    // The next arm() looks at the descriptor itself: input may wait that
+    // raised nothing (on Windows, what is left after a receive that filled
+    // its buffer). Any thread.
+    void lookOnNextArm();
     // Ends the watch; returns once no report for it is running or to come.
     // Before the descriptor is closed, and with no arm() running or to come.
     // Idempotent.

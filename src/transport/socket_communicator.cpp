@@ -91,6 +91,8 @@ int32_t socket_communicator::read(char* buffer, int32_t capacity, std::chrono::m
         static_cast<int32_t>(std::min<std::chrono::milliseconds::rep>(wait.count(), INT32_MAX));
     const int32_t count = receiveWithin(buffer, capacity, waitMs);
     if (!connected()) return kNoSocket;
+    // More may wait, and may have told the watch nothing.
+    if (count == capacity) idleWatch_.lookOnNextArm();
     return count;
 }
 

@@ -39,7 +39,8 @@ struct WaitSetup {
     // non-blocking instead.
     bool receiveLimited = false;
     int32_t receiveLimitMilliseconds = 0;
-    // Windows: the event of the socket's overlapped receive.
+    // Windows: the event of the socket's overlapped receive; 0 when its
+    // receives cannot be cancelled, and WSAPoll waits instead.
     intptr_t receiveEvent = 0;
 };
 WaitSetup setUpWaits(Socket socket, int32_t receiveLimitMilliseconds);

@@ -231,6 +231,30 @@ TEST_F(TcpFaultTest, ALateReplyReachesNoLaterCommand) {
     }
 }
 
+// Lines that come in one burst behind a reply, beyond what one read takes,
+// are dropped between calls like any unasked line: the next call gets its
+// own reply, not the last of them.
+TEST_F(TcpFaultTest, LinesBehindAReplyBeyondOneReadReachNoLaterCall) {
+    // The first "LATE" starts right after the first 1024 bytes, or further on.
+    for (const size_t filler : {size_t{1018}, size_t{3000}}) {
+        SCOPED_TRACE(filler);
+        PeerScript script;
+        script.respond = [filler, lines = 0](const std::string&) mutable {
+            return ++lines == 1 ? "OK\r\n" + std::string(filler, 'A') + "\r\nLATE\r\nLATE\r\n"
+                                : std::string("GOOD\r\n");
+        };
+        LoopbackPeer peer(script);
+        SocketHandle open(peer, 2s);
+        ASSERT_NE(open.handle, nullptr);
+        EXPECT_EQ(TARNO_Idle(open.handle), RESULT_OK);
+        std::this_thread::sleep_for(500ms);  // for the idle watcher
+        char buffer[TARNO_TEXT_CAPACITY] = "";
+        EXPECT_EQ(TARNO_GetConfig(open.handle, "key", buffer), RESULT_OK);
+        EXPECT_STREQ(buffer, "GOOD");
+        EXPECT_TRUE(takeAllErrors().empty());
+    }
+}
+
 // A connection that ends after a run of calls is noticed between calls,
 // with no call to find it, whether the calls were answered at once or after
 // a while: the next calls fail at once without writing, the first with the

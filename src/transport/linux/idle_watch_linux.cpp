@@ -165,6 +165,10 @@ void IdleWatch::disarm() {
     if (id_ != 0) Watcher::instance().modify(static_cast<int>(descriptor_), id_, kDisarmedEvents);
 }
 
+// Arming changes the registration, and epoll then reports a descriptor that
+// is ready already: nothing is missed.
+void IdleWatch::lookOnNextArm() {}
+
 void IdleWatch::stop() {
     if (id_ == 0) return;
     Watcher::instance().remove(static_cast<int>(descriptor_), id_);

@@ -115,6 +115,13 @@ void IdleWatch::disarm() {
     watchedBy(id_)->state.compare_exchange_strong(armed, WaitState::Set);
 }
 
+void IdleWatch::lookOnNextArm() {
+    // As if the wait had gone off: the next arming resets the event, sets the
+    // wait anew and polls. Should the wait still go off, its report is
+    // dropped as one while disarmed.
+    if (id_ != 0) watchedBy(id_)->state.store(WaitState::Spent);
+}
+
 void IdleWatch::stop() {
     if (id_ == 0) return;
     Watched* watched = watchedBy(id_);

@@ -26,6 +26,24 @@ WaitResult waitFor(Socket socket, SHORT events, int32_t milliseconds) {
     return {ready == 0 || entry.revents == 0 ? Readiness::TimedOut : Readiness::Ready};
 }
 
+// Without a cancellable receive: a wait for data, then a receive that does
+// not wait.
+int32_t pollThenReceive(Socket socket, char* buffer, int32_t capacity, int32_t milliseconds) {
+    const WaitResult waited = waitFor(socket, POLLRDNORM, milliseconds);
+    if (waited.readiness == Readiness::Failed) return waited.error;
+    if (waited.readiness == Readiness::TimedOut) return -wsa::kTimedOut;
+    const int32_t received = receiveSome(socket, buffer, capacity);
+    return received == -wsa::kWouldBlock ? -wsa::kTimedOut : received;
+}
+
+// Whether CancelIoEx can end a receive on the socket: it can when the socket
+// is a handle of the system's own (no layered provider in between that keeps
+// its own). With nothing pending it fails with ERROR_NOT_FOUND, or succeeds
+// (Wine).
+bool receivesCancellable(SOCKET s) {
+    return CancelIoEx(reinterpret_cast<HANDLE>(s), nullptr) || GetLastError() == ERROR_NOT_FOUND;
+}
+
 }  // namespace
 
 WaitResult waitReadable(Socket socket, int32_t milliseconds) {
@@ -49,13 +67,15 @@ int32_t receiveWithoutWaiting(Socket socket, char* buffer, int32_t capacity) {
 
 // An overlapped receive, waited for on the socket's own event. Data that
 // arrives while it is pending goes straight into the buffer and sets no
-// FD_READ for the idle watch (transport/idle_watch.h), so that a reply costs the
-// watch nothing. The receive never outlives the call: one that found nothing
-// in time is cancelled, and what it got meanwhile is kept.
+// FD_READ for the idle watch (transport/idle_watch.h), so that a reply costs
+// the watch nothing. The receive never outlives the call: one that found
+// nothing in time is cancelled, and what it got meanwhile is kept. Where the
+// socket's receives cannot be cancelled (see setUpWaits), WSAPoll waits.
 int32_t receiveWithin(Socket socket, const WaitSetup& setup, char* buffer, int32_t capacity,
                       int32_t milliseconds) {
     if (socket == kInvalidSocket) return -wsa::kNotSocket;
     const SOCKET s = static_cast<SOCKET>(socket);
+    if (setup.receiveEvent == 0) return pollThenReceive(socket, buffer, capacity, milliseconds);
     WSAOVERLAPPED overlapped{};
     overlapped.hEvent = reinterpret_cast<WSAEVENT>(setup.receiveEvent);
     WSABUF part{static_cast<ULONG>(capacity), buffer};
@@ -85,10 +105,10 @@ WaitSetup setUpWaits(Socket socket, int32_t) {
     if (socket == kInvalidSocket || ioctlsocket(static_cast<SOCKET>(socket), FIONBIO, &nonBlocking) != 0) {
         return setup;
     }
-    const WSAEVENT event = WSACreateEvent();
-    if (event == WSA_INVALID_EVENT) return setup;
-    setup.receiveEvent = reinterpret_cast<intptr_t>(event);
     setup.ready = true;
+    if (!receivesCancellable(static_cast<SOCKET>(socket))) return setup;
+    const WSAEVENT event = WSACreateEvent();
+    if (event != WSA_INVALID_EVENT) setup.receiveEvent = reinterpret_cast<intptr_t>(event);
     return setup;
 }
 
