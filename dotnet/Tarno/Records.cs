@@ -8,7 +8,11 @@ namespace Tarno
     /// <summary>The two readings of a temperature controller (TecLaser, TecAdm, TecTube).</summary>
     public sealed class TecReading
     {
-        internal TecReading(float first, float second) { First = first; Second = second; }
+        internal TecReading(float first, float second)
+        {
+            First = first;
+            Second = second;
+        }
 
         /// <summary>Reply field 0.</summary>
         public float First { get; }
@@ -16,13 +20,20 @@ namespace Tarno
         public float Second { get; }
 
         /// <summary>The type and its fields, for example in a log.</summary>
-        public override string ToString() => FieldText.Of(nameof(TecReading), nameof(First), First, nameof(Second), Second);
+        public override string ToString()
+        {
+            return FieldText.Of(nameof(TecReading), nameof(First), First, nameof(Second), Second);
+        }
     }
 
     /// <summary>One attached instrument of <see cref="Library.ListInstruments"/>.</summary>
     public sealed class InstrumentEntry
     {
-        internal InstrumentEntry(string serial, string description) { Serial = serial; Description = description; }
+        internal InstrumentEntry(string serial, string description)
+        {
+            Serial = serial;
+            Description = description;
+        }
 
         /// <summary>The id that <see cref="Instrument.OpenSerial"/> accepts: the serial number, or the
         /// port name when the serial number is shorter than 4 characters.</summary>

@@ -105,7 +105,12 @@ class _Params:
 class FetchDataRecord(_Record):
     """One data record ("MEASure:FETChdata?"): reply fields 0 to 23 and 25."""
 
-    state: str; counter: int; timestamp: int; values: Tuple[float, ...]; status: int; aux_status: int
+    state: str  # Reply field 0.
+    counter: int  # Reply field 1: the record's number.
+    timestamp: int  # Reply field 2: milliseconds.
+    values: Tuple[float, ...]  # Reply fields 3 to 22 (20 values).
+    status: int  # Reply field 23.
+    aux_status: int  # Reply field 25.
     _c_type = _cdefs.FetchDataRecord
 
 
@@ -113,7 +118,18 @@ class FetchDataRecord(_Record):
 class PeripheryRecord(_Record):
     """Gas path and temperature controller readings ("MEASure:PERIphery?")."""
 
-    state: str; counter_sweep: int; timestamp: int; setpoint_f: float; p_pr_ctl: float; s_flow_ctl: float; ah_adm: float; t_flow_ctl: float; t_laser_tec: float; i_laser_tec: float; t_tube_tec: float; t_adm: float
+    state: str
+    counter_sweep: int
+    timestamp: int
+    setpoint_f: float
+    p_pr_ctl: float  # P_Pr_CTL: pressure.
+    s_flow_ctl: float  # S_Flow_CTL: flow.
+    ah_adm: float
+    t_flow_ctl: float
+    t_laser_tec: float
+    i_laser_tec: float
+    t_tube_tec: float
+    t_adm: float
     _c_type = _cdefs.PeripheryRecord
 
 
@@ -121,7 +137,9 @@ class PeripheryRecord(_Record):
 class QfitRecord(_Record):
     """Resonance fit ("MEASURE:QFIT?")."""
 
-    f_center: float; fwh: float; q: float
+    f_center: float  # f_center: the resonance frequency.
+    fwh: float  # FWH: the width.
+    q: float  # Q: the quality factor.
     _c_type = _cdefs.QfitRecord
 
 
@@ -129,7 +147,8 @@ class QfitRecord(_Record):
 class TrackPeakRecord(_Record):
     """Peak tracking result ("MEASure:TRACkpeak? N")."""
 
-    dc_setpoint_peak: float; signal_peak: float
+    dc_setpoint_peak: float
+    signal_peak: float
     _c_type = _cdefs.TrackPeakRecord
 
 
@@ -137,7 +156,14 @@ class TrackPeakRecord(_Record):
 class InfoRecord(_Record):
     """Instrument identity ("SYSTEM:Info?")."""
 
-    serial_number: str; production_string: str; manufacture_string: str; firmware_revision: str; hardware_revision: str; calibration_date: str; connection_status: str; warm_up_status: str
+    serial_number: str
+    production_string: str
+    manufacture_string: str
+    firmware_revision: str
+    hardware_revision: str
+    calibration_date: str
+    connection_status: str
+    warm_up_status: str
     _c_type = _cdefs.InfoRecord
 
 
@@ -145,7 +171,15 @@ class InfoRecord(_Record):
 class QtfScanParams(_Params):
     """Resonator scan: "MEASure:QTFScan p1..p8 with %.3f, p9 with %d"."""
 
-    p1: float = 0.0; p2: float = 0.0; p3: float = 0.0; p4: float = 0.0; p5: float = 0.0; p6: float = 0.0; p7: float = 0.0; p8: float = 0.0; p9: int = 0
+    p1: float = 0.0
+    p2: float = 0.0
+    p3: float = 0.0
+    p4: float = 0.0
+    p5: float = 0.0
+    p6: float = 0.0
+    p7: float = 0.0
+    p8: float = 0.0
+    p9: int = 0
     _c_type = _cdefs.QtfScanParams
 
 
@@ -153,7 +187,16 @@ class QtfScanParams(_Params):
 class OnPeakParams(_Params):
     """Measurement on the peak: "MEASure:ONPEak %d,%.3f,%.3f,%d,%.3f,%d,%d,%d,%d,%.3f"."""
 
-    p1: int = 0; p2: float = 0.0; p3: float = 0.0; p4: int = 0; p5: float = 0.0; p6: int = 0; p7: int = 0; p8: int = 0; p9: int = 0; p10: float = 0.0
+    p1: int = 0
+    p2: float = 0.0
+    p3: float = 0.0
+    p4: int = 0
+    p5: float = 0.0
+    p6: int = 0
+    p7: int = 0
+    p8: int = 0
+    p9: int = 0
+    p10: float = 0.0
     _c_type = _cdefs.OnPeakParams
 
 
@@ -161,7 +204,16 @@ class OnPeakParams(_Params):
 class PeakSweepParams(_Params):
     """Peak sweep: "MEASure:PEAKsweep %.3f,%.3f,%d,%d,%d,%.3f,%.3f,%.3f,%.3f,%d"."""
 
-    p1: float = 0.0; p2: float = 0.0; p3: int = 0; p4: int = 0; p5: int = 0; p6: float = 0.0; p7: float = 0.0; p8: float = 0.0; p9: float = 0.0; p10: int = 0
+    p1: float = 0.0
+    p2: float = 0.0
+    p3: int = 0
+    p4: int = 0
+    p5: int = 0
+    p6: float = 0.0
+    p7: float = 0.0
+    p8: float = 0.0
+    p9: float = 0.0
+    p10: int = 0
     _c_type = _cdefs.PeakSweepParams
 
 
@@ -169,7 +221,17 @@ class PeakSweepParams(_Params):
 class SweepLaserParams(_Params):
     """Laser sweep: "MEASure:SWEEPlaser %f,%f,%d,%f,%d,%f,%d,%f,%f,%f,%d"."""
 
-    p1: float = 0.0; p2: float = 0.0; p3: int = 0; p4: float = 0.0; p5: int = 0; p6: float = 0.0; p7: int = 0; p8: float = 0.0; p9: float = 0.0; p10: float = 0.0; p11: int = 0
+    p1: float = 0.0
+    p2: float = 0.0
+    p3: int = 0
+    p4: float = 0.0
+    p5: int = 0
+    p6: float = 0.0
+    p7: int = 0
+    p8: float = 0.0
+    p9: float = 0.0
+    p10: float = 0.0
+    p11: int = 0
     _c_type = _cdefs.SweepLaserParams
 
 

@@ -118,6 +118,8 @@ def read_header(text: str) -> Tuple[List[Function], List[Record]]:
             if len(formats) != len(fields):
                 raise SystemExit("%s: %d fields, %d formats in its command" % (name, len(fields), len(formats)))
         records.append(Record(name, tuple(fields), formats))
+    if len(records) != len(re.findall(r"\btypedef struct \w+\s*\{", text)):
+        raise SystemExit("%s: a record without a comment above it, or one this script cannot read" % HEADER)
     return functions, records
 
 
@@ -239,7 +241,12 @@ def cdefs_part(functions: List[Function], records: List[Record]) -> List[str]:
             fields.append('("%s", %s)' % (field.name, kind + " * %d" % field.length if field.length else kind))
         lines += ["", "", "class %s(ctypes.Structure):" % record.name, "    _fields_ = [%s]" % ", ".join(fields)]
     lines += ["", "", "RECORDS: Tuple[Type[ctypes.Structure], ...] = (%s)" % ", ".join(r.name for r in records)]
-    layouts = ['"%s": "%s"' % (r.name, "".join(f.c_type[0] for f in r.fields)) for r in records if r.formats]
+    kinds = {"float": "f", "int32_t": "i"}
+    for record in (r for r in records if r.formats):
+        for field in record.fields:
+            if field.c_type not in kinds:
+                raise SystemExit("%s.%s: a parameter must be a float or an int32_t" % (record.name, field.name))
+    layouts = ['"%s": "%s"' % (r.name, "".join(kinds[f.c_type] for f in r.fields)) for r in records if r.formats]
     lines += ["", "# Field kinds of the parameter records, in field order: f a float, i an int32."]
     lines += ["PARAM_LAYOUTS: Dict[str, str] = {%s}" % ", ".join(layouts)]
     lines += ["", "SIGNATURES: Dict[str, Signature] = {"]
@@ -256,18 +263,22 @@ def cdefs_part(functions: List[Function], records: List[Record]) -> List[str]:
 
 
 def py_record_class(record: Record, texts: Dict[str, object]) -> List[str]:
-    """A dataclass with its fields on one line."""
+    """A dataclass, a field a line, each with its text as a comment where it has one."""
+    docs = texts.get("fields", {})
+    assert isinstance(docs, dict)
     fields = []
     for field in record.fields:
         if record.formats:
             default = "0.0" if field.c_type == "float" else "0"
-            fields.append("%s: %s = %s" % (field.name, PY_VALUE[field.c_type], default))
+            line = "%s: %s = %s" % (field.name, PY_VALUE[field.c_type], default)
         elif is_text(field):
-            fields.append("%s: str" % snake(field.name))
+            line = "%s: str" % snake(field.name)
         elif field.length:
-            fields.append("%s: Tuple[%s, ...]" % (snake(field.name), PY_VALUE[field.c_type]))
+            line = "%s: Tuple[%s, ...]" % (snake(field.name), PY_VALUE[field.c_type])
         else:
-            fields.append("%s: %s" % (snake(field.name), PY_VALUE[field.c_type]))
+            line = "%s: %s" % (snake(field.name), PY_VALUE[field.c_type])
+        doc = docs.get(field.name)
+        fields.append("    " + line + ("  # " + doc if doc else ""))
     base = "_Params" if record.formats else "_Record"
     return [
         "",
@@ -276,7 +287,7 @@ def py_record_class(record: Record, texts: Dict[str, object]) -> List[str]:
         "class %s(%s):" % (record.name, base),
         '    """%s"""' % texts["python"],
         "",
-        "    " + "; ".join(fields),
+        *fields,
         "    _c_type = _cdefs.%s" % record.name,
     ]
 
@@ -348,7 +359,8 @@ def native_records_cs(records: List[Record]) -> str:
             else:
                 members.append("public %s %s;" % (kind, field.name))
         body += ([""] if i else []) + ["        [StructLayout(LayoutKind.Sequential)]"]
-        body.append("        internal struct %s { %s }" % (record.name, " ".join(members)))
+        body += ["        internal struct %s" % record.name, "        {"]
+        body += ["            " + m for m in members] + ["        }"]
     body.append("    }")
     return cs_file(["The records of tarno.h, field for field and with the C names, so that their sizes",
                     "and offsets can be compared with the C compiler's."], body, ("System.Runtime.InteropServices",))
@@ -362,15 +374,31 @@ def cs_value_type(field: Field) -> str:
     return CS_FIELD[field.c_type]
 
 
-def cs_documented(summary: str, member: str) -> str:
-    return "/** <summary>%s</summary> */ %s" % (summary, member)
+def cs_documented(summary: str, member: str) -> List[str]:
+    return ["        /// <summary>%s</summary>" % summary, "        " + member]
+
+
+def cs_wrapped(first: str, items: List[str], indent: str, end: str, width: int = 110) -> List[str]:
+    """first, then the items joined by ", ", broken before an item that would pass width."""
+    lines = [first]
+    for i, item in enumerate(items):
+        piece = item + (", " if i + 1 < len(items) else end)
+        if len(lines[-1]) + len(piece.rstrip()) > width and lines[-1] != first:
+            lines[-1] = lines[-1].rstrip()
+            lines.append(indent)
+        lines[-1] += piece
+    return lines
 
 
 def cs_to_string(record: Record, names: List[str]) -> List[str]:
-    pairs = ", ".join("nameof({0}), {0}".format(n) for n in names)
+    pairs = ["nameof(%s)" % record.name] + ["nameof({0}), {0}".format(n) for n in names]
+    first = "            return FieldText.Of("
     return [
         "        /// <summary>The type and its fields, for example in a log.</summary>",
-        "        public override string ToString() => FieldText.Of(nameof(%s), %s);" % (record.name, pairs),
+        "        public override string ToString()",
+        "        {",
+        *cs_wrapped(first, pairs, " " * len(first), ");"),
+        "        }",
     ]
 
 
@@ -378,7 +406,7 @@ def records_cs(records: List[Record], texts: Dict[str, Dict[str, object]]) -> st
     body: List[str] = []
     for record in (r for r in records if not r.formats):
         own = texts[record.name]
-        docs = own.get("csharp_fields", {})
+        docs = own.get("fields", {})
         assert isinstance(docs, dict)
         kept = [f for f in record.fields if not is_text(f) and not f.length]  # read from the native copy
         body += ([""] if body else []) + ["    /// <summary>%s</summary>" % own["csharp"]]
@@ -398,16 +426,13 @@ def records_cs(records: List[Record], texts: Dict[str, Dict[str, object]]) -> st
         if kept:
             body += ["            r.%s = null;" % f.name for f in converted] + ["            native = r;"]
         body += ["        }", ""]
-        properties = []
         for field in record.fields:
             value = "=> native.%s;" % field.name if field in kept else "{ get; }"
-            properties.append(cs_documented(docs.get(field.name, field.name + "."), "public %s %s %s" % (
-                cs_value_type(field), pascal(field.name), value)))
-        body.append("        " + " ".join(properties))
+            body += cs_documented(docs.get(field.name, field.name + "."), "public %s %s %s" % (
+                cs_value_type(field), pascal(field.name), value))
         body += [""] + cs_to_string(record, [pascal(f.name) for f in record.fields]) + ["    }"]
     return cs_file(["The records that the library fills keep their native record, whose numbers the",
-                    "properties read; texts and arrays are converted once, and the native copy lets go of them.",
-                    "The properties of a class stand on one line."],
+                    "properties read; texts and arrays are converted once, and the native copy lets go of them."],
                    body, ("System.Collections.Generic", "System.Collections.ObjectModel"))
 
 
@@ -418,22 +443,22 @@ def parameters_cs(records: List[Record], texts: Dict[str, Dict[str, object]]) ->
         fields = record.fields
         body += ([""] if body else []) + ["    /// <summary>%s</summary>" % own["csharp"]]
         body += ["    public sealed class %s" % record.name, "    {"]
-        # The native record on one line: its field, the constructor that fills it, and its accessor.
-        arguments = ", ".join("%s %s = 0" % (CS_FIELD[f.c_type], f.name) for f in fields)
-        assignments = ", ".join("{0} = {0}".format(f.name) for f in fields)
-        body.append("        private readonly NativeMethods.{0} native; {1} internal NativeMethods.{0} ToNative() => native;".format(
-            record.name, cs_documented("The numbers of the command, in order; those left out are 0.",
-                                       "public %s(%s) { native = new NativeMethods.%s { %s }; }" % (
-                                           record.name, arguments, record.name, assignments))))
-        body.append("")
-        properties = []
+        arguments = ["%s %s = 0" % (CS_FIELD[f.c_type], f.name) for f in fields]
+        assignments = ["{0} = {0}".format(f.name) for f in fields]
+        first = "        public %s(" % record.name
+        body += ["        private readonly NativeMethods.%s native;" % record.name, ""]
+        body.append("        /// <summary>The numbers of the command, in order; those left out are 0.</summary>")
+        body += cs_wrapped(first, arguments, " " * len(first), ")")
+        body += ["        {", "            native = new NativeMethods.%s {" % record.name]
+        body += cs_wrapped("                ", assignments, "                ", "")
+        body += ["            };", "        }", ""]
         for n, (field, form) in enumerate(zip(fields, record.formats), 1):
-            properties.append(cs_documented('Number %d of the command ("%s").' % (n, form), "public %s %s => native.%s;" % (
-                CS_FIELD[field.c_type], pascal(field.name), field.name)))
-        body += ["        " + " ".join(properties), ""]
+            body += cs_documented('Number %d of the command ("%s").' % (n, form), "public %s %s => native.%s;" % (
+                CS_FIELD[field.c_type], pascal(field.name), field.name))
+        body += ["", "        internal NativeMethods.%s ToNative() => native;" % record.name, ""]
         body += cs_to_string(record, [pascal(f.name) for f in fields]) + ["    }"]
     return cs_file(["The parameter classes hold the native record that the procedures pass to the",
-                    "library; each property reads its field. The properties of a class stand on one line."], body)
+                    "library; each property reads its field."], body)
 
 
 # ---------------------------------------------------------------- the files
@@ -447,8 +472,8 @@ def replace_part(path: Path, text: str, part: List[str]) -> str:
 
 
 def outputs(root: Path) -> Dict[Path, str]:
-    functions, records = read_header((root / HEADER).read_text())
-    texts = json.loads((root / TEXTS).read_text())
+    functions, records = read_header((root / HEADER).read_text(encoding="utf-8"))
+    texts = json.loads((root / TEXTS).read_text(encoding="utf-8"))
     missing = sorted({r.name for r in records} - set(texts))
     if missing:
         raise SystemExit("%s has no texts for %s" % (TEXTS, ", ".join(missing)))
@@ -461,8 +486,8 @@ def outputs(root: Path) -> Dict[Path, str]:
         Path("src/api/windows/TARNO.CommandLibrary.def"): def_file(functions),
         Path("tests/c_api/entry_points.cmake"): entry_points_cmake(functions),
         Path("tests/support/instrument_functions.h"): instrument_functions_h(functions),
-        cdefs: replace_part(cdefs, (root / cdefs).read_text(), cdefs_part(functions, records)),
-        records_py: replace_part(records_py, (root / records_py).read_text(), python_records),
+        cdefs: replace_part(cdefs, (root / cdefs).read_text(encoding="utf-8"), cdefs_part(functions, records)),
+        records_py: replace_part(records_py, (root / records_py).read_text(encoding="utf-8"), python_records),
         Path("dotnet/Tarno/Generated/NativeFunctions.cs"): native_functions_cs(functions),
         Path("dotnet/Tarno/Generated/NativeRecords.cs"): native_records_cs(records),
         Path("dotnet/Tarno/Generated/Records.cs"): records_cs(records, texts),
@@ -480,8 +505,8 @@ def main(argv: Optional[List[str]] = None) -> int:
         for path, text in files.items():
             target = args.root / path
             target.parent.mkdir(parents=True, exist_ok=True)
-            if not target.exists() or target.read_text() != text:
-                target.write_text(text)
+            if not target.exists() or target.read_text(encoding="utf-8") != text:
+                target.write_text(text, encoding="utf-8", newline="\n")
                 print("wrote", path)
         return 0
     stale = 0
@@ -489,10 +514,10 @@ def main(argv: Optional[List[str]] = None) -> int:
         for path, text in files.items():
             fresh = Path(scratch) / path
             fresh.parent.mkdir(parents=True, exist_ok=True)
-            fresh.write_text(text)
+            fresh.write_text(text, encoding="utf-8", newline="\n")
             committed = args.root / path
-            old = committed.read_text().splitlines(keepends=True) if committed.exists() else []
-            diff = list(difflib.unified_diff(old, fresh.read_text().splitlines(keepends=True),
+            old = committed.read_text(encoding="utf-8").splitlines(keepends=True) if committed.exists() else []
+            diff = list(difflib.unified_diff(old, fresh.read_text(encoding="utf-8").splitlines(keepends=True),
                                              "a/%s" % path, "b/%s" % path))
             if diff:
                 stale += 1
