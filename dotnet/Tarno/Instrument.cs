@@ -138,6 +138,14 @@ namespace Tarno
             }
         }
 
+        // The parameters of a procedure, which must not be null.
+        private static T NotNull<T>(T parameters) where T : class
+        {
+            if (parameters == null)
+                throw new System.ArgumentNullException(nameof(parameters));
+            return parameters;
+        }
+
         // Throws for a failed result, with the failure text the call queued.
         private void Check(int result, string function)
         {

@@ -17,6 +17,8 @@ rules of methods.py). From them:
   dotnet/Tarno/Generated/NativeRecords.cs       the marshalled structures
   dotnet/Tarno/Generated/Records.cs             the record classes
   dotnet/Tarno/Generated/Parameters.cs          the parameter classes
+  dotnet/Tarno/Generated/InstrumentMethods.cs   the instrument methods
+  dotnet/Tarno/Generated/InstrumentAsync.cs     their ...Async forms
 
   python3 scripts/interface/generate.py          rewrites them in the tree
   python3 scripts/interface/generate.py --check  fails, with a diff, when one differs
@@ -50,7 +52,7 @@ from model import (  # noqa: E402  (beside this script)
     read_header,
     snake,
 )
-from methods import python_methods, read_methods  # noqa: E402
+from methods import cs_methods, python_methods, read_methods  # noqa: E402
 
 ROOT = Path(__file__).resolve().parents[2]
 TEXTS = Path("scripts/interface/record_texts.json")
@@ -416,6 +418,13 @@ def outputs(root: Path) -> Dict[Path, str]:
         Path("dotnet/Tarno/Generated/NativeRecords.cs"): native_records_cs(records),
         Path("dotnet/Tarno/Generated/Records.cs"): records_cs(records, texts),
         Path("dotnet/Tarno/Generated/Parameters.cs"): parameters_cs(records, texts),
+        Path("dotnet/Tarno/Generated/InstrumentMethods.cs"): cs_file(
+            ["The instrument methods, one per function of the header's \"%s\" section," % INSTRUMENT_SECTION,
+             "in its order, from its prototype and its row in %s." % METHODS.name],
+            cs_methods(methods, "call")),
+        Path("dotnet/Tarno/Generated/InstrumentAsync.cs"): cs_file(
+            ["The asynchronous form of every instrument method (RunAsync: Instrument.Async.cs)."],
+            cs_methods(methods, "async"), ("System.Threading", "System.Threading.Tasks")),
     }
 
 
