@@ -31,7 +31,6 @@ public:
     // Watches descriptor for client, disarmed. False when the system refused
     // (nothing is collected between calls then).
     bool start(intptr_t descriptor, IdleClient* client);
-    bool active() const { return id_ != 0; }
     // Reports the next readiness, once.
     void arm();
     void disarm();
